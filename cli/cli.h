@@ -1,0 +1,43 @@
+#pragma once
+// koeki-cli: the program's operations without a window.
+#include "core/session.h"
+#include "store/store.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace koeki::cli {
+
+inline constexpr const char* kMsgViewOnly = "閲覧専用のパスワードでは、この処理は実行できません。";
+
+// Parsed command line: global options, the command and its own options.
+struct Args {
+    std::optional<std::string> home;
+    std::optional<std::string> password;
+    std::string command;
+    std::vector<std::string> positional;
+    std::multimap<std::string, std::string> options; // "--unit" may repeat
+
+    std::optional<std::string> option(const std::string& name) const;
+    std::vector<std::string> all(const std::string& name) const;
+    bool flag(const std::string& name) const;
+};
+
+struct Context {
+    store::Store store;
+    core::Session session;
+    Args args;
+};
+
+// Opens the program directory and logs in (password from --password, KOEKI_PASSWORD, or the
+// default). Throws Refusal with the program's message on failure.
+void openAndLogin(Context& ctx, bool writes);
+
+int cmdInstall(Context& ctx);
+int cmdInit(Context& ctx);
+int cmdStatus(Context& ctx);
+int cmdPassword(Context& ctx);
+
+} // namespace koeki::cli

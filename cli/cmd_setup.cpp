@@ -1,0 +1,117 @@
+// install, init, status, password.
+#include "cli.h"
+
+#include "core/data_paths.h"
+#include "core/directories.h"
+#include "core/passwords.h"
+#include "core/startup.h"
+#include "util/errors.h"
+#include "util/era.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+namespace koeki::cli {
+
+using store::Db;
+using store::Store;
+
+int cmdInstall(Context& ctx)
+{
+    std::string home = core::resolveProgramDirectory(ctx.args.home);
+    core::installProgramDirectory(ctx.store, home);
+    std::cout << "プログラムディレクトリ: " << home << "\n";
+    return 0;
+}
+
+int cmdInit(Context& ctx)
+{
+    openAndLogin(ctx, /*writes=*/true);
+    auto path = ctx.args.option("--data-path");
+    if (!path || core::normaliseDataPath(*path).empty()) throw Refusal("--data-path を指定してください。");
+
+    std::optional<util::Date> fiscalStart;
+    if (auto fs = ctx.args.option("--fiscal-start")) {
+        fiscalStart = util::Date::parse(*fs);
+        if (!fiscalStart || !fiscalStart->isValid()) throw Refusal("会計期首の日付が正しくありません: " + *fs);
+    }
+
+    // An existing empty folder is taken as new; anything else must already be a data path.
+    std::string dir = core::absoluteDataPath(ctx.session.programDirectory, core::normaliseDataPath(*path));
+    std::error_code ec;
+    if (fs::is_directory(dir, ec) && fs::is_empty(dir, ec)) fs::remove(dir, ec);
+
+    auto accepted = core::acceptDataPath(ctx.store, ctx.session, *path);
+    if (!accepted.accepted) throw Refusal(accepted.message.empty() ? "データパス名が空です。" : accepted.message);
+    if (!core::initialiseDataPath(ctx.store, ctx.session, util::Date::today())) throw Refusal(core::kMsgBadDataPath);
+    // Stamp the edition tag now, so a second init finds the folder exactly as the first left it.
+    if (auto msg = core::editionTagCheck(ctx.session.dataPathDirectory(), core::TagCheckVariant::DataPathDialog))
+        throw Refusal(*msg);
+
+    if (fiscalStart) {
+        store::Transaction tx(ctx.store);
+        ctx.store.exec("UPDATE " + Store::qualified(Db::AAA, "head") + " SET " + Store::quoteIdent("会計期首") +
+                           "=?, " + Store::quoteIdent("自期日") + "=?, " + Store::quoteIdent("至期日") + "=?",
+                       {std::int64_t(fiscalStart->toInt()), std::int64_t(fiscalStart->toInt()),
+                        std::int64_t(fiscalStart->fiscalYearEnd().toInt())});
+        tx.commit();
+    }
+    core::resetWorkHeadPeriod(ctx.store);
+    std::cout << "データパス: " << ctx.session.dataPath << "\n";
+    return 0;
+}
+
+int cmdStatus(Context& ctx)
+{
+    openAndLogin(ctx, /*writes=*/false);
+    const auto& s = ctx.session;
+    std::cout << "プログラムディレクトリ: " << s.programDirectory << "\n";
+    std::cout << "法人名: " << s.corporationName << "\n";
+    std::cout << "データパス: " << (s.dataPath.empty() ? "(未設定)" : s.dataPath) << "\n";
+    if (s.dataPath.empty() || core::dataPathNeedsDialog(s)) return 0;
+    if (!core::initialiseDataPath(ctx.store, ctx.session, util::Date::today())) throw Refusal(core::kMsgBadDataPath);
+
+    auto head = ctx.store.queryOne("SELECT * FROM " + Store::qualified(Db::AAA, "head") + " LIMIT 1");
+    util::Date start = util::Date::fromInt(static_cast<int>(head ? head->getInt("会計期首") : 0));
+    std::cout << "会計年度: " << (start.isValid() ? start.toIsoString() + " - " + start.fiscalYearEnd().toIsoString() : "")
+              << "\n";
+    std::cout << "伝票番号: " << (s.numberingMode == 0 ? "全体の連番" : "部門別の連番(既定)") << "\n";
+    std::cout << "年の表示: " << (s.yearDisplayMode == 0 ? "和暦表示" : "西暦表示") << "\n";
+    std::cout << "消費税: " << (s.taxMethod == 0 ? "本則計算" : s.taxMethod == 1 ? "簡易計算" : "しない") << "\n";
+    std::cout << "会計:\n";
+    for (int i = 0; i <= s.highestUnit; ++i) {
+        if (s.unitNames[i].empty()) continue;
+        std::cout << "  " << i << ": " << s.unitNames[i];
+        if (s.unitSubtotalKinds[i] >= 2) std::cout << " [小計]";
+        std::cout << "\n";
+    }
+    return 0;
+}
+
+int cmdPassword(Context& ctx)
+{
+    openAndLogin(ctx, /*writes=*/true);
+    auto kind = ctx.args.option("--kind").value_or("");
+    core::PasswordKind k;
+    if (kind == "user")
+        k = core::PasswordKind::User;
+    else if (kind == "view")
+        k = core::PasswordKind::ViewOnly;
+    else if (kind == "master")
+        k = core::PasswordKind::Master;
+    else
+        throw Refusal("--kind には user、view、master のいずれかを指定してください。");
+    std::string value;
+    if (auto v = ctx.args.option("--new"))
+        value = *v;
+    else if (const char* env = std::getenv("KOEKI_NEW_PASSWORD"))
+        value = env;
+    core::setPassword(ctx.store, k, value);
+    std::cout << (value.empty() ? "パスワードを解除しました。" : "パスワードを設定しました。") << "\n";
+    return 0;
+}
+
+} // namespace koeki::cli

@@ -1,0 +1,121 @@
+// koeki-cli: every operation of the program that can run without a window.
+#include "cli.h"
+
+#include "core/directories.h"
+#include "core/passwords.h"
+#include "core/startup.h"
+#include "util/errors.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace koeki::cli {
+
+std::optional<std::string> Args::option(const std::string& name) const
+{
+    auto it = options.find(name);
+    if (it == options.end()) return std::nullopt;
+    return it->second;
+}
+
+std::vector<std::string> Args::all(const std::string& name) const
+{
+    std::vector<std::string> out;
+    auto [a, b] = options.equal_range(name);
+    for (auto it = a; it != b; ++it) out.push_back(it->second);
+    return out;
+}
+
+bool Args::flag(const std::string& name) const { return options.count(name) > 0; }
+
+void openAndLogin(Context& ctx, bool writes)
+{
+    std::string home = core::resolveProgramDirectory(ctx.args.home);
+    if (!core::openProgramDirectory(ctx.store, ctx.session, home)) throw Refusal(core::kMsgNoEnvironment);
+    std::string password = core::kDefaultUserPassword;
+    if (ctx.args.password)
+        password = *ctx.args.password;
+    else if (const char* env = std::getenv("KOEKI_PASSWORD"); env && *env)
+        password = env;
+    if (!core::login(ctx.store, ctx.session, password).accepted) throw Refusal(core::kMsgWrongPassword);
+    if (writes && ctx.session.viewOnly) throw Refusal(kMsgViewOnly);
+    core::readProgramHeader(ctx.store, ctx.session);
+}
+
+namespace {
+
+const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND [OPTIONS]
+
+  install                               プログラムディレクトリを作成します
+  init --data-path P [--fiscal-start YYYY-MM-DD]
+                                        データパスを設定し、初期化します
+  status                                現在の設定を表示します
+  password --kind user|view|master [--new P]
+                                        パスワードを設定します（--new 省略時は KOEKI_NEW_PASSWORD、空で解除）
+
+  パスワードは --password か環境変数 KOEKI_PASSWORD で渡します（未設定時は既定値）。
+  プログラムディレクトリは --home、KOEKI_HOME、~/.local/share/koeki の順に決まります。
+)";
+
+// Options that take no value.
+bool isFlag(const std::string& name) { return name == "--help"; }
+
+Args parse(int argc, char** argv)
+{
+    Args a;
+    for (int i = 1; i < argc; ++i) {
+        std::string s = argv[i];
+        if (s.rfind("--", 0) == 0) {
+            std::string value;
+            auto eq = s.find('=');
+            if (eq != std::string::npos) {
+                value = s.substr(eq + 1);
+                s = s.substr(0, eq);
+            } else if (!isFlag(s)) {
+                if (i + 1 >= argc) throw Refusal("オプション " + s + " に値がありません。");
+                value = argv[++i];
+            }
+            if (s == "--home" && a.command.empty())
+                a.home = value;
+            else if (s == "--password" && a.command.empty())
+                a.password = value;
+            else
+                a.options.emplace(s, value);
+        } else if (a.command.empty()) {
+            a.command = s;
+        } else {
+            a.positional.push_back(s);
+        }
+    }
+    return a;
+}
+
+} // namespace
+} // namespace koeki::cli
+
+int main(int argc, char** argv)
+{
+    using namespace koeki;
+    using namespace koeki::cli;
+    try {
+        Context ctx;
+        ctx.args = parse(argc, argv);
+        const auto& cmd = ctx.args.command;
+        if (cmd.empty() || cmd == "help" || ctx.args.flag("--help")) {
+            std::cout << kUsage;
+            return cmd.empty() ? 2 : 0;
+        }
+        if (cmd == "install") return cmdInstall(ctx);
+        if (cmd == "init") return cmdInit(ctx);
+        if (cmd == "status") return cmdStatus(ctx);
+        if (cmd == "password") return cmdPassword(ctx);
+        std::cerr << "不明なコマンドです: " << cmd << "\n" << kUsage;
+        return 2;
+    } catch (const Refusal& r) {
+        std::cerr << r.what() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "処理中にエラーが発生しました: " << e.what() << "\n";
+        return 3;
+    }
+}

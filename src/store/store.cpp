@@ -1,0 +1,444 @@
+#include "store/store.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+namespace koeki::store {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, const std::string& context)
+{
+    int code = db ? sqlite3_extended_errcode(db) : SQLITE_ERROR;
+    std::string msg = db ? sqlite3_errmsg(db) : "no connection";
+    throw StoreError(context + ": " + msg, code);
+}
+
+// Percent-encodes a path for an SQLite "file:" URI.
+std::string uriPath(const std::string& path)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+int index(Db db) { return static_cast<int>(db); }
+
+} // namespace
+
+const char* dbName(Db db)
+{
+    switch (db) {
+    case Db::HM: return "HM";
+    case Db::AAA: return "AAA";
+    case Db::WWW: return "WWW";
+    }
+    return "main";
+}
+
+// --- Record -------------------------------------------------------------------------------------
+
+const Value& Record::operator[](std::string_view field) const
+{
+    for (std::size_t i = 0; i < names_->size(); ++i)
+        if ((*names_)[i] == field) return values_[i];
+    throw StoreError("unknown field " + std::string(field), SQLITE_ERROR);
+}
+
+bool Record::has(std::string_view field) const
+{
+    for (const auto& n : *names_)
+        if (n == field) return true;
+    return false;
+}
+
+// --- Statement ----------------------------------------------------------------------------------
+
+Statement::Statement(Statement&& o) noexcept : db_(o.db_), stmt_(o.stmt_), names_(std::move(o.names_))
+{
+    o.stmt_ = nullptr;
+}
+
+Statement::~Statement()
+{
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+Statement& Statement::bind(int pos, const Value& v)
+{
+    int rc = SQLITE_OK;
+    if (isNull(v))
+        rc = sqlite3_bind_null(stmt_, pos);
+    else if (auto i = std::get_if<std::int64_t>(&v))
+        rc = sqlite3_bind_int64(stmt_, pos, *i);
+    else if (auto d = std::get_if<double>(&v))
+        rc = sqlite3_bind_double(stmt_, pos, *d);
+    else {
+        const auto& s = std::get<std::string>(v);
+        rc = sqlite3_bind_text(stmt_, pos, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    }
+    if (rc != SQLITE_OK) fail(db_, "bind");
+    return *this;
+}
+
+Statement& Statement::bindAll(const std::vector<Value>& params)
+{
+    for (std::size_t i = 0; i < params.size(); ++i) bind(static_cast<int>(i + 1), params[i]);
+    return *this;
+}
+
+bool Statement::step()
+{
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    std::string sql = sqlite3_sql(stmt_) ? sqlite3_sql(stmt_) : "";
+    sqlite3_reset(stmt_);
+    fail(db_, "step [" + sql.substr(0, 200) + "]");
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(stmt_);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+std::string Statement::columnName(int i) const
+{
+    const char* n = sqlite3_column_name(stmt_, i);
+    return n ? n : "";
+}
+
+Value Statement::value(int i) const
+{
+    switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt_, i);
+    case SQLITE_NULL: return std::monostate{};
+    default: {
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+        return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)));
+    }
+    }
+}
+
+Record Statement::record() const
+{
+    int n = columnCount();
+    if (!names_) {
+        auto names = std::make_shared<std::vector<std::string>>();
+        for (int i = 0; i < n; ++i) names->push_back(columnName(i));
+        names_ = names;
+    }
+    std::vector<Value> values;
+    values.reserve(n);
+    for (int i = 0; i < n; ++i) values.push_back(value(i));
+    return Record(names_, std::move(values));
+}
+
+// --- Store --------------------------------------------------------------------------------------
+
+Store::Store()
+{
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
+    if (sqlite3_open_v2(":memory:", &db_, flags, nullptr) != SQLITE_OK) fail(db_, "open");
+    // A locked database is retried for 1.5 s (15 tries 100 ms apart in the old engine's terms).
+    sqlite3_busy_timeout(db_, 1500);
+    exec("PRAGMA temp_store=MEMORY");
+}
+
+Store::~Store()
+{
+    if (db_) sqlite3_close_v2(db_);
+}
+
+void Store::attach(Db db, const std::string& directory, bool mustExist)
+{
+    if (isAttached(db)) detach(db);
+    std::string dir = directory;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    std::string file = dir + kDatabaseFile;
+    std::string target = mustExist ? "file:" + uriPath(file) + "?mode=rw" : file;
+    if (!mustExist) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(dir.empty() ? "." : dir, ec))
+            throw StoreError("no directory " + dir, SQLITE_CANTOPEN);
+    }
+    exec(std::string("ATTACH DATABASE ? AS ") + dbName(db), {target});
+    dirs_[index(db)] = dir;
+    attached_[index(db)] = true;
+    std::string name = quoteIdent(dbName(db));
+    try {
+        exec("PRAGMA " + name + ".journal_mode=WAL");
+        // The program directory and the data path hold what the user typed: make every commit
+        // durable. The work directory holds copies and scratch tables only.
+        exec("PRAGMA " + name + ".synchronous=" + (db == Db::WWW ? "NORMAL" : "FULL"));
+    } catch (...) {
+        detach(db);
+        throw;
+    }
+}
+
+void Store::detach(Db db)
+{
+    if (!isAttached(db)) return;
+    exec(std::string("DETACH DATABASE ") + dbName(db));
+    attached_[index(db)] = false;
+    dirs_[index(db)].clear();
+}
+
+bool Store::isAttached(Db db) const { return attached_[index(db)]; }
+
+const std::string& Store::directory(Db db) const { return dirs_[index(db)]; }
+
+void Store::exec(std::string_view sql, const std::vector<Value>& params)
+{
+    if (params.empty() && sql.find(';') != std::string_view::npos) {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string msg = err ? err : "";
+            sqlite3_free(err);
+            throw StoreError("exec [" + std::string(sql.substr(0, 200)) + "]: " + msg,
+                             sqlite3_extended_errcode(db_));
+        }
+        return;
+    }
+    auto st = prepare(sql);
+    st.bindAll(params);
+    while (st.step()) {
+    }
+}
+
+Statement Store::prepare(std::string_view sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
+        fail(db_, "prepare [" + std::string(sql.substr(0, 200)) + "]");
+    return Statement(db_, stmt);
+}
+
+std::vector<Record> Store::query(std::string_view sql, const std::vector<Value>& params)
+{
+    auto st = prepare(sql);
+    st.bindAll(params);
+    std::vector<Record> rows;
+    while (st.step()) rows.push_back(st.record());
+    return rows;
+}
+
+std::optional<Record> Store::queryOne(std::string_view sql, const std::vector<Value>& params)
+{
+    auto st = prepare(sql);
+    st.bindAll(params);
+    if (st.step()) return st.record();
+    return std::nullopt;
+}
+
+std::int64_t Store::changes() const { return sqlite3_changes64(db_); }
+
+std::string Store::quoteIdent(std::string_view ident)
+{
+    std::string out = "\"";
+    for (char c : ident) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string Store::qualified(Db db, std::string_view table)
+{
+    return quoteIdent(dbName(db)) + "." + quoteIdent(table);
+}
+
+bool Store::tableExists(Db db, std::string_view table)
+{
+    if (!isAttached(db)) return false;
+    auto row = queryOne("SELECT 1 FROM " + quoteIdent(dbName(db)) +
+                            ".sqlite_master WHERE type='table' AND name=? COLLATE NOCASE",
+                        {std::string(table)});
+    return row.has_value();
+}
+
+std::vector<ColumnInfo> Store::columns(Db db, std::string_view table)
+{
+    std::vector<ColumnInfo> out;
+    auto st = prepare("SELECT name, type FROM pragma_table_info(?, ?) ORDER BY cid");
+    st.bindAll({std::string(table), std::string(dbName(db))});
+    while (st.step()) {
+        ColumnInfo c;
+        c.name = asText(st.value(0));
+        c.declared = asText(st.value(1));
+        c.def = fieldFromDeclared(c.name, c.declared);
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+bool Store::hasField(Db db, std::string_view table, std::string_view field)
+{
+    for (const auto& c : columns(db, table))
+        if (c.name == field) return true;
+    return false;
+}
+
+int Store::declaredWidth(Db db, std::string_view table, std::string_view field)
+{
+    for (const auto& c : columns(db, table))
+        if (c.name == field) return isNumeric(c.def.type) ? -1 : c.def.width;
+    return -1;
+}
+
+void Store::createTable(Db db, const TableDef& def)
+{
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + qualified(db, def.name) + " (";
+    for (std::size_t i = 0; i < def.fields.size(); ++i) {
+        if (i) sql += ", ";
+        sql += quoteIdent(def.fields[i].name) + " " + declaredType(def.fields[i]);
+    }
+    if (!def.primaryKey.empty()) {
+        sql += ", PRIMARY KEY (";
+        for (std::size_t i = 0; i < def.primaryKey.size(); ++i)
+            sql += (i ? ", " : "") + quoteIdent(def.primaryKey[i]);
+        sql += ")";
+    }
+    sql += ")";
+    exec(sql);
+    createMissingIndexes(db, def);
+}
+
+void Store::createMissingIndexes(Db db, const TableDef& def)
+{
+    for (const auto& ix : def.indexes) {
+        std::string sql = "CREATE INDEX IF NOT EXISTS " + quoteIdent(dbName(db)) + "." +
+                          quoteIdent(def.name + "_" + ix.name) + " ON " + quoteIdent(def.name) + " (";
+        for (std::size_t i = 0; i < ix.fields.size(); ++i)
+            sql += (i ? ", " : "") + quoteIdent(ix.fields[i]);
+        exec(sql + ")");
+    }
+}
+
+void Store::addField(Db db, std::string_view table, const FieldDef& f)
+{
+    exec("ALTER TABLE " + qualified(db, table) + " ADD COLUMN " + quoteIdent(f.name) + " " + declaredType(f));
+}
+
+void Store::dropTable(Db db, std::string_view table)
+{
+    exec("DROP TABLE IF EXISTS " + qualified(db, table));
+}
+
+void Store::renameTable(Db db, std::string_view from, std::string_view to)
+{
+    exec("ALTER TABLE " + qualified(db, from) + " RENAME TO " + quoteIdent(to));
+}
+
+void Store::emptyTable(Db db, std::string_view table)
+{
+    exec("DELETE FROM " + qualified(db, table));
+}
+
+std::int64_t Store::rowCount(Db db, std::string_view table)
+{
+    auto row = queryOne("SELECT count(*) FROM " + qualified(db, table));
+    return row ? asInt(row->at(0)) : 0;
+}
+
+TableDef Store::tableDef(Db db, std::string_view table)
+{
+    TableDef def;
+    auto master = queryOne("SELECT name FROM " + quoteIdent(dbName(db)) +
+                               ".sqlite_master WHERE type='table' AND name=? COLLATE NOCASE",
+                           {std::string(table)});
+    if (!master) throw StoreError("no table " + std::string(table), SQLITE_ERROR);
+    def.name = asText(master->at(0));
+    for (auto& c : columns(db, def.name)) def.fields.push_back(c.def);
+
+    auto pk = query("SELECT name FROM pragma_table_info(?, ?) WHERE pk > 0 ORDER BY pk",
+                    {def.name, std::string(dbName(db))});
+    for (auto& r : pk) def.primaryKey.push_back(asText(r.at(0)));
+
+    auto list = query("SELECT name FROM pragma_index_list(?, ?) WHERE origin = 'c' ORDER BY name",
+                      {def.name, std::string(dbName(db))});
+    for (auto& r : list) {
+        IndexDef ix;
+        ix.name = asText(r.at(0));
+        std::string prefix = def.name + "_";
+        if (ix.name.size() > prefix.size() && ix.name.compare(0, prefix.size(), prefix) == 0)
+            ix.name = ix.name.substr(prefix.size());
+        for (auto& f : query("SELECT name FROM pragma_index_info(?, ?) ORDER BY seqno",
+                             {asText(r.at(0)), std::string(dbName(db))}))
+            ix.fields.push_back(asText(f.at(0)));
+        def.indexes.push_back(std::move(ix));
+    }
+    return def;
+}
+
+void Store::begin()
+{
+    if (depth_ == 0)
+        exec("BEGIN IMMEDIATE");
+    else
+        exec("SAVEPOINT sp" + std::to_string(depth_));
+    ++depth_;
+}
+
+void Store::commit()
+{
+    // The depth drops only once the commit went through, so a failed commit is still rolled back.
+    if (depth_ == 1)
+        exec("COMMIT");
+    else
+        exec("RELEASE sp" + std::to_string(depth_ - 1));
+    --depth_;
+}
+
+void Store::rollback()
+{
+    --depth_;
+    if (depth_ == 0) {
+        exec("ROLLBACK");
+    } else {
+        std::string sp = "sp" + std::to_string(depth_);
+        exec("ROLLBACK TO " + sp);
+        exec("RELEASE " + sp);
+    }
+}
+
+// --- Transaction --------------------------------------------------------------------------------
+
+Transaction::Transaction(Store& store) : store_(store)
+{
+    store_.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (open_) {
+        try {
+            store_.rollback();
+        } catch (...) {
+            // Nothing sensible left to do while unwinding.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (!open_) return;
+    store_.commit();
+    open_ = false;
+}
+
+} // namespace koeki::store

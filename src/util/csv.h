@@ -1,0 +1,46 @@
+#pragma once
+
+// Comma-separated text. Pure text: callers read and write the files and convert with cp932.h.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace koeki::util {
+
+// Wraps in double quotes and doubles embedded quotes.
+std::string csvQuote(std::string_view text);
+
+// Builds CSV text line by line; lines end with CR LF.
+class CsvWriter {
+public:
+    void add(std::string_view text, bool quoted);
+    void addNumber(int64_t value);
+    void endLine();
+    const std::string &text() const { return text_; }
+
+private:
+    void separate();
+    std::string text_;
+    bool lineStarted_ = false;
+};
+
+struct CsvRow {
+    int line = 0; // 1-based physical line where the row starts
+    std::vector<std::string> values;
+};
+
+struct CsvParseError : std::runtime_error {
+    CsvParseError(int line, const std::string &message) : std::runtime_error(message), line(line) {}
+    int line; // where the offending value starts
+};
+
+// RFC 4180 style: a quoted value may hold commas, doubled quotes and line breaks (kept as written);
+// unquoted values are kept as written, blanks included. Lines end with CR LF, LF or CR.
+// Empty lines make no row. Text after a closing quote is appended to the value, as spreadsheets do.
+// Throws CsvParseError for a quoted value that is never closed.
+std::vector<CsvRow> parseCsv(std::string_view text);
+
+} // namespace koeki::util

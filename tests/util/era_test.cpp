@@ -1,0 +1,117 @@
+#include "util/era.h"
+
+#include <gtest/gtest.h>
+
+#include <unicode/timezone.h>
+
+#include <memory>
+
+using namespace koeki::util;
+
+namespace {
+
+struct EraCase {
+    int date;
+    const char *era;
+    int year;
+    const char *text;
+};
+
+class EraBoundaryTest : public ::testing::TestWithParam<EraCase> {};
+
+TEST_P(EraBoundaryTest, SwitchesOnTheRightDay) {
+    const Date d = Date::fromInt(GetParam().date);
+    const EraYear era = eraOf(d);
+    EXPECT_EQ(era.eraName, GetParam().era);
+    EXPECT_EQ(era.year, GetParam().year);
+    EXPECT_EQ(eraYearText(d), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Era, EraBoundaryTest,
+    ::testing::Values(EraCase{19120729, "明治", 45, "明治45"}, EraCase{19120730, "大正", 1, "大正01"},
+                      EraCase{19261224, "大正", 15, "大正15"}, EraCase{19261225, "昭和", 1, "昭和01"},
+                      EraCase{19890107, "昭和", 64, "昭和64"}, EraCase{19890108, "平成", 1, "平成01"},
+                      EraCase{20160401, "平成", 28, "平成28"}, EraCase{20190430, "平成", 31, "平成31"},
+                      EraCase{20190501, "令和", 1, "令和01"}, EraCase{20191231, "令和", 1, "令和01"},
+                      EraCase{20200101, "令和", 2, "令和02"}));
+
+// The zone ICU would use by default must not move a date to its neighbour: midnight UTC of
+// 1 May 2019 is still 30 April in Honolulu.
+TEST(EraTest, DoesNotDependOnTheDefaultTimeZone) {
+    std::unique_ptr<icu::TimeZone> saved(icu::TimeZone::createDefault());
+    for (const char *zone : {"Pacific/Honolulu", "Asia/Tokyo", "Pacific/Kiritimati"}) {
+        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(zone));
+        EXPECT_EQ(eraYearText(Date::fromInt(20190430)), "平成31") << zone;
+        EXPECT_EQ(eraYearText(Date::fromInt(20190501)), "令和01") << zone;
+    }
+    icu::TimeZone::setDefault(*saved);
+}
+
+struct PeriodCase {
+    int yearMode;
+    int kind;
+    int date;
+    const char *text;
+};
+
+class EraPeriodTextTest : public ::testing::TestWithParam<PeriodCase> {};
+
+TEST_P(EraPeriodTextTest, Formats) {
+    const auto &c = GetParam();
+    EXPECT_EQ(periodDateText(c.yearMode, c.kind, Date::fromInt(c.date)), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Era, EraPeriodTextTest,
+                         ::testing::Values(PeriodCase{0, 0, 20160401, "平成28年4月1日"},
+                                           PeriodCase{0, 1, 20160401, "平成28年 4月 1日から"},
+                                           PeriodCase{0, 2, 20170331, "平成29年 3月31日まで"},
+                                           PeriodCase{0, 1, 20161210, "平成28年12月10日から"},
+                                           PeriodCase{0, 0, 20190501, "令和01年5月1日"},
+                                           PeriodCase{0, 2, 20200229, "令和02年 2月29日まで"},
+                                           PeriodCase{1, 0, 20160401, "2016年4月1日"},
+                                           PeriodCase{1, 1, 20160401, "2016年 4月 1日から"},
+                                           PeriodCase{1, 2, 20170331, "2017年 3月31日まで"},
+                                           PeriodCase{1, 2, 20161201, "2016年12月 1日まで"},
+                                           PeriodCase{1, 1, 20161111, "2016年11月11日から"},
+                                           PeriodCase{0, 1, 0, ""}, PeriodCase{1, 0, 0, ""}));
+
+TEST(EraTest, HeaderTexts) {
+    const Date start = Date::fromInt(20160401);
+    const Date end = Date::fromInt(20170331);
+    struct Case {
+        int yearMode, flag;
+        HeaderDateTexts expected;
+    } cases[] = {
+        {1, 0, {"2016 年度", "2016年 4月 1日から", "2017年 3月31日まで"}},
+        {1, 1, {"2016 年度", "2016年 4月 1日から", "2017年3月31日"}},
+        {0, 0, {"平成28 年度", "平成28年 4月 1日から", "平成29年 3月31日まで"}},
+        {0, 1, {"平成28 年度", "平成28年 4月 1日から", "平成29年3月31日"}},
+    };
+    for (const auto &c : cases) {
+        const HeaderDateTexts t = headerDateTexts(c.yearMode, c.flag, start, start, end);
+        EXPECT_EQ(t.fiscalStart, c.expected.fiscalStart) << c.yearMode << "/" << c.flag;
+        EXPECT_EQ(t.from, c.expected.from) << c.yearMode << "/" << c.flag;
+        EXPECT_EQ(t.to, c.expected.to) << c.yearMode << "/" << c.flag;
+    }
+}
+
+TEST(EraTest, HeaderTextsPadEachDateOnItsOwn) {
+    // A two-digit month at the start and single-digit parts at the end, across an era change.
+    const HeaderDateTexts t =
+        headerDateTexts(0, 0, Date::fromInt(20181201), Date::fromInt(20181210), Date::fromInt(20191105));
+    EXPECT_EQ(t.fiscalStart, "平成30 年度");
+    EXPECT_EQ(t.from, "平成30年12月10日から");
+    EXPECT_EQ(t.to, "令和01年11月 5日まで");
+}
+
+TEST(EraTest, EmptyDatesGiveEmptyTexts) {
+    const HeaderDateTexts t = headerDateTexts(0, 0, Date(), Date(), Date());
+    EXPECT_EQ(t.fiscalStart, "");
+    EXPECT_EQ(t.from, "");
+    EXPECT_EQ(t.to, "");
+    EXPECT_EQ(eraYearText(Date()), "");
+    EXPECT_EQ(eraOf(Date()).eraName, "");
+}
+
+} // namespace
