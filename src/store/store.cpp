@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace koeki::store {
@@ -180,10 +181,12 @@ void Store::attach(Db db, const std::string& directory, bool mustExist)
     attached_[index(db)] = true;
     std::string name = quoteIdent(dbName(db));
     try {
-        exec("PRAGMA " + name + ".journal_mode=WAL");
+        exec("PRAGMA " + name + ".journal_mode=" + std::string(db == Db::WWW ? "WAL" : "WAL"));
         // The program directory and the data path hold what the user typed: make every commit
         // durable. The work directory holds copies and scratch tables only.
         exec("PRAGMA " + name + ".synchronous=" + (db == Db::WWW ? "NORMAL" : "FULL"));
+        // Bulk copies of a year's vouchers go noticeably faster with a larger page cache.
+        if (db != Db::HM) exec("PRAGMA " + name + ".cache_size=-32000");
     } catch (...) {
         detach(db);
         throw;

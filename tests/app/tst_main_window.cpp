@@ -1,0 +1,273 @@
+// The main window after start-up: the unit choice, which buttons a unit leaves visible and usable,
+// the refusals of start-up, and the commit of a clicked unit before a button's work.
+#include "app_fixture.h"
+
+#include "core/main_window.h"
+#include "core/passwords.h"
+#include "core/startup_controller.h"
+#include "core/unit_choice.h"
+#include "widgets/program_font.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+using namespace koeki;
+using app::MainWindow;
+using app::StartupController;
+
+namespace {
+
+// Buttons whose screens exist; every other menu button is shown but disabled for now.
+const QStringList kWorkingButtons = {"dataPath", "pathRegistry"};
+
+const QStringList kAllMenuButtons = {
+    "voucherEntry",    "cashEntry",     "generalLedger",   "fundLedger",     "trialBalance",
+    "statements",      "monthlyTotals", "quarterlyReport", "consumptionTax", "totalProcessing",
+    "breakdown",       "backup",        "pathRegistry",    "dataPath",       "unitRegistration",
+    "chartOfAccounts", "apportionment", "fiscalHeader",    "carryForward",   "budget",
+    "previousYear",    "newFiscalYear", "unitDataInOut",   "repair",         "conversionExport",
+    "tablePack"};
+
+const QStringList kBookButtons = {"generalLedger", "fundLedger", "trialBalance", "statements",
+                                  "monthlyTotals"};
+
+class FocusOutBlocker : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::FocusOut; }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testing::Installation> install_;
+    std::unique_ptr<testing::Run> run_;
+    std::unique_ptr<MainWindow> window_;
+
+    StartupController::Outcome start(const QString &login) {
+        run_ = std::make_unique<testing::Run>();
+        window_ = std::make_unique<MainWindow>(run_->ctx);
+        window_->show();
+        QApplication::setActiveWindow(window_.get());
+        StartupController startup(run_->ctx, *window_, install_->programDirectory());
+        startup.presetLogin = login;
+        return startup.run();
+    }
+
+    QPushButton *button(const QString &name) {
+        QPushButton *b = window_->menuButton(name);
+        if (!b)
+            qFatal("no button %s", qPrintable(name));
+        return b;
+    }
+
+    // Clicks entry k of the unit choice as a user would and lets the check run.
+    void clickEntry(int k) {
+        QTreeWidget *list = window_->unitList();
+        const QRect rect = list->visualItemRect(list->topLevelItem(k));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void initTestCase() { app::applyProgramFont(); }
+
+    void init() {
+        install_ = std::make_unique<testing::Installation>();
+        install_->prepareDataPath();
+    }
+
+    void cleanup() {
+        window_.reset();
+        run_.reset();
+        install_.reset();
+    }
+
+    void startupShowsTheDataPathAndTwentyUnits() {
+        QCOMPARE(start("4817"), StartupController::Outcome::Ready);
+        QVERIFY2(run_->messages.messages().isEmpty(), qPrintable(run_->messages.texts().join('\n')));
+        QCOMPARE(window_->pages()->currentIndex(), int(MainWindow::MainMenuPage));
+        QCOMPARE(window_->pathLabel()->text(), QStringLiteral("データパス名【2016/】"));
+        QCOMPARE(window_->findChild<QLabel *>("bannerCorporation")->text(),
+                 QStringLiteral("公益財団法人みどり会"));
+
+        QTreeWidget *list = window_->unitList();
+        QCOMPARE(list->topLevelItemCount(), 20);
+        QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("1"));
+        QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("一般会計"));
+        QCOMPARE(list->topLevelItem(19)->text(0), QStringLiteral("19"));
+        QVERIFY(list->selectedItems().isEmpty());
+        QCOMPARE(run_->session.currentUnit, -1);
+
+        // Before any unit is chosen the menu is as designed: no total, no breakdown.
+        for (const QString &name : QStringList{"voucherEntry", "cashEntry"} + kBookButtons)
+            QVERIFY2(!button(name)->isHidden(), qPrintable(name));
+        QVERIFY(button("totalProcessing")->isHidden());
+        QVERIFY(button("breakdown")->isHidden());
+    }
+
+    void fitsOnA1366x768Screen() {
+        QCOMPARE(start("4817"), StartupController::Outcome::Ready);
+        // Room left for a title bar and a panel.
+        const QSize needed = window_->minimumSizeHint();
+        QVERIFY2(needed.width() <= 1366 && needed.height() <= 768 - 80,
+                 qPrintable(QStringLiteral("%1x%2").arg(needed.width()).arg(needed.height())));
+        QVERIFY(window_->width() <= 1366 && window_->height() <= 768 - 80);
+        QVERIFY(window_->width() >= needed.width() && window_->height() >= needed.height());
+    }
+
+    void unitOneShowsTheEntryAndBookButtons() {
+        QCOMPARE(start("4817"), StartupController::Outcome::Ready);
+        clickEntry(1);
+        QVERIFY(run_->messages.messages().isEmpty());
+        QCOMPARE(window_->unitList()->selectedItems().size(), 1);
+
+        for (const QString &name : QStringList{"voucherEntry", "cashEntry"} + kBookButtons)
+            QVERIFY2(!button(name)->isHidden(), qPrintable(name));
+        QVERIFY(button("totalProcessing")->isHidden());
+        QVERIFY(button("breakdown")->isHidden());
+        QVERIFY(button("tablePack")->isHidden());
+
+        for (const QString &name : kAllMenuButtons)
+            QVERIFY2(button(name)->isEnabled() == kWorkingButtons.contains(name), qPrintable(name));
+        QVERIFY(window_->findChild<QPushButton *>("close")->isEnabled());
+
+        // The unit becomes current when the focus leaves the list.
+        QCOMPARE(run_->session.currentUnit, -1);
+        button("pathRegistry")->setFocus();
+        QCOMPARE(run_->session.currentUnit, 1);
+        QCOMPARE(run_->session.currentUnitName, std::string("一般会計"));
+    }
+
+    void entryZeroOffersOnlyTheTotal() {
+        QCOMPARE(start("4817"), StartupController::Outcome::Ready);
+        clickEntry(1);
+        clickEntry(0);
+        QVERIFY(!button("totalProcessing")->isHidden());
+        for (const QString &name : QStringList{"voucherEntry", "cashEntry", "breakdown"} + kBookButtons)
+            QVERIFY2(button(name)->isHidden(), qPrintable(name));
+
+        // Back to a unit: the entry and book buttons return.
+        clickEntry(2);
+        QVERIFY(!button("voucherEntry")->isHidden());
+        QVERIFY(!button("generalLedger")->isHidden());
+        QVERIFY(button("totalProcessing")->isHidden());
+    }
+
+    void subtotalUnitIsRefused() {
+        QCOMPARE(start("4817"), StartupController::Outcome::Ready);
+        clickEntry(3);
+        QCOMPARE(run_->messages.texts(), QStringList{QString::fromUtf8(core::kMsgSubtotalUnit)});
+        QVERIFY(window_->unitList()->selectedItems().isEmpty());
+
+        // The refused entry is never committed, whichever way the focus goes next.
+        button("pathRegistry")->setFocus();
+        QCOMPARE(run_->session.currentUnit, -1);
+    }
+
+    void clickedUnitIsCommittedBeforeTheButtonRuns() {
+        QCOMPARE(start("4817"), StartupController::Outcome::Ready);
+        clickEntry(2);
+        // Focus-out events are held back, so what the registry sees is the button's own commit
+        // (a button can be reached without the list losing the focus first).
+        FocusOutBlocker blocker;
+        window_->unitList()->installEventFilter(&blocker);
+        int unitSeenByRegistry = -2;
+        testing::whenModalOpens([&](QDialog *dialog) {
+            unitSeenByRegistry = run_->session.currentUnit;
+            dialog->reject();
+        });
+        button("pathRegistry")->click(); // no focus change: the handler itself commits
+        QCOMPARE(unitSeenByRegistry, 2);
+
+        // The registry is followed by data-path initialisation: no unit, nothing selected.
+        QCOMPARE(run_->session.currentUnit, -1);
+        QVERIFY(window_->unitList()->selectedItems().isEmpty());
+        QCOMPARE(window_->unitList()->topLevelItem(2)->text(1), QStringLiteral("特別会計"));
+    }
+
+    void startupRefusals_data() {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong password") << true << "1234" << QString::fromUtf8(core::kMsgWrongPassword);
+        QTest::newRow("five wrong digits") << true << "48170" << QString::fromUtf8(core::kMsgWrongPassword);
+        QTest::newRow("no headM") << false << "4817" << QString::fromUtf8(core::kMsgNoEnvironment);
+    }
+
+    void startupRefusals() {
+        QFETCH(bool, installed);
+        QFETCH(QString, login);
+        QFETCH(QString, message);
+        if (!installed) {
+            QTemporaryDir empty;
+            run_ = std::make_unique<testing::Run>();
+            window_ = std::make_unique<MainWindow>(run_->ctx);
+            StartupController startup(run_->ctx, *window_, empty.path().toStdString() + "/");
+            startup.presetLogin = login;
+            QCOMPARE(startup.run(), StartupController::Outcome::Quit);
+        } else {
+            QCOMPARE(start(login), StartupController::Outcome::Quit);
+        }
+        QCOMPARE(run_->messages.texts(), QStringList{message});
+    }
+
+    void viewOnlyLoginBlocksTheDataPathButtons() {
+        core::setPassword(install_->setupStore(), core::PasswordKind::ViewOnly, "24680");
+        QCOMPARE(start("24680"), StartupController::Outcome::Ready);
+        QVERIFY(run_->session.viewOnly);
+        for (const QString &name : kAllMenuButtons)
+            QVERIFY2(!button(name)->isEnabled(), qPrintable(name));
+        QVERIFY(window_->findChild<QPushButton *>("close")->isEnabled());
+    }
+
+    void menuFollowsTheInstallationSwitches_data() {
+        QTest::addColumn<int>("cashSwitch"); // Regist 400 P1; -1: no row
+        QTest::addColumn<int>("numberingMode");
+        QTest::addColumn<bool>("cashVisible");
+        QTest::addColumn<bool>("panelVisible");
+        QTest::newRow("defaults") << -1 << 1 << true << true;
+        QTest::newRow("cash book switched off") << 1 << 1 << false << true;
+        QTest::newRow("cash book switched on") << 0 << 1 << true << true;
+        QTest::newRow("one voucher sequence") << -1 << 0 << true << false;
+    }
+
+    void menuFollowsTheInstallationSwitches() {
+        QFETCH(int, cashSwitch);
+        QFETCH(int, numberingMode);
+        QFETCH(bool, cashVisible);
+        QFETCH(bool, panelVisible);
+        if (cashSwitch >= 0)
+            install_->setupStore().exec(R"(INSERT INTO "HM"."Regist" ("ID", "P1") VALUES (400, ?))",
+                                        {std::int64_t(cashSwitch)});
+        install_->setupStore().exec(R"(UPDATE "AAA"."head" SET "PM1"=?)", {std::int64_t(numberingMode)});
+
+        QCOMPARE(start("4817"), StartupController::Outcome::Ready);
+        QCOMPARE(!button("cashEntry")->isHidden(), cashVisible);
+        QCOMPARE(!window_->unitDataPanel()->isHidden(), panelVisible);
+        // Without the cash book button the voucher entry button takes its place too.
+        QPushButton *voucher = button("voucherEntry");
+        QCOMPARE(voucher->height() > button("generalLedger")->height() * 3 / 2, !cashVisible);
+
+        clickEntry(1);
+        QCOMPARE(!button("cashEntry")->isHidden(), cashVisible);
+    }
+
+    void doubleClickInTheCornerRevealsTablePack() {
+        QCOMPARE(start("4817"), StartupController::Outcome::Ready);
+        window_->showPage(MainWindow::AuxiliaryPage);
+        QPushButton *pack = button("tablePack");
+        QVERIFY(pack->isHidden());
+        QWidget *corner = window_->findChild<QWidget *>("packHotSpot");
+        QVERIFY(corner);
+        QTest::mouseDClick(corner, Qt::LeftButton);
+        QVERIFY(!pack->isHidden());
+        QVERIFY(!pack->isEnabled()); // its window is not there yet
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
