@@ -39,5 +39,7 @@ int cmdInstall(Context& ctx);
 int cmdInit(Context& ctx);
 int cmdStatus(Context& ctx);
 int cmdPassword(Context& ctx);
+int cmdBackup(Context& ctx);
+int cmdRepair(Context& ctx);
 
 } // namespace koeki::cli

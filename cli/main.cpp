@@ -52,6 +52,8 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND
   status                                現在の設定を表示します
   password --kind user|view|master [--new P]
                                         パスワードを設定します（--new 省略時は KOEKI_NEW_PASSWORD、空で解除）
+  backup [--to DIR] [--mode 0|1]        データパスをバックアップします（0 時系列保存、1 上書保存）
+  repair                                破損ファイルの修復を実行します
 
   パスワードは --password か環境変数 KOEKI_PASSWORD で渡します（未設定時は既定値）。
   プログラムディレクトリは --home、KOEKI_HOME、~/.local/share/koeki の順に決まります。
@@ -109,6 +111,8 @@ int main(int argc, char** argv)
         if (cmd == "init") return cmdInit(ctx);
         if (cmd == "status") return cmdStatus(ctx);
         if (cmd == "password") return cmdPassword(ctx);
+        if (cmd == "backup") return cmdBackup(ctx);
+        if (cmd == "repair") return cmdRepair(ctx);
         std::cerr << "不明なコマンドです: " << cmd << "\n" << kUsage;
         return 2;
     } catch (const Refusal& r) {
