@@ -41,5 +41,9 @@ int cmdStatus(Context& ctx);
 int cmdPassword(Context& ctx);
 int cmdBackup(Context& ctx);
 int cmdRepair(Context& ctx);
+int cmdChart(Context& ctx);
+
+// Binds the data path of the program header; a refusal when it is missing or broken.
+void openDataPath(Context& ctx);
 
 } // namespace koeki::cli

@@ -9,14 +9,12 @@
 
 namespace koeki::cli {
 
-namespace {
 void openDataPath(Context& ctx)
 {
     if (ctx.session.dataPath.empty() || core::dataPathNeedsDialog(ctx.session))
         throw Refusal(core::kMsgBadDataPath);
     if (!core::initialiseDataPath(ctx.store, ctx.session, util::Date::today())) throw Refusal(core::kMsgBadDataPath);
 }
-} // namespace
 
 int cmdBackup(Context& ctx)
 {

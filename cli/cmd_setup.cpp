@@ -5,6 +5,9 @@
 #include "core/directories.h"
 #include "core/passwords.h"
 #include "core/startup.h"
+#include "masters/chart.h"
+#include "masters/chart_propagation.h"
+#include "masters/units.h"
 #include "util/errors.h"
 #include "util/era.h"
 
@@ -26,6 +29,45 @@ int cmdInstall(Context& ctx)
     std::cout << "プログラムディレクトリ: " << home << "\n";
     return 0;
 }
+
+namespace {
+
+// --numbering, --unit CODE:NAME[:F1] and --template: the unit registration, followed by closing the
+// chart window so every named unit gets its rows.
+void registerUnits(Context& ctx)
+{
+    auto& store = ctx.store;
+    if (auto n = ctx.args.option("--numbering")) {
+        if (*n != "0" && *n != "1") throw Refusal("--numbering には 0（全体の連番）か 1（部門別の連番）を指定してください。");
+        store.exec("UPDATE " + Store::qualified(Db::AAA, "head") + " SET PM1=?", {std::int64_t(std::stoi(*n))});
+    }
+    auto unitArgs = ctx.args.all("--unit");
+    auto templateArg = ctx.args.option("--template");
+    if (unitArgs.empty() && !templateArg) return;
+
+    masters::openUnitRegistration(store);
+    for (const auto& spec : unitArgs) {
+        auto first = spec.find(':');
+        auto second = first == std::string::npos ? std::string::npos : spec.find(':', first + 1);
+        std::string code = spec.substr(0, first);
+        std::string name = first == std::string::npos ? "" : spec.substr(first + 1, second - first - 1);
+        std::string kind = second == std::string::npos ? "1" : spec.substr(second + 1);
+        if (code.empty() || code.size() > 2 || code.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(code) < 1 || std::stoi(code) > 19 || name.empty() ||
+            kind.find_first_not_of("0123") != std::string::npos || kind.size() != 1)
+            throw Refusal("--unit は 番号(1～19):名称[:集計区分(0～3)] の形で指定してください: " + spec);
+        masters::saveUnit(store, {std::stoi(code), name, std::stoi(kind)});
+    }
+    if (templateArg) {
+        if (*templateArg != "1" && *templateArg != "2") throw Refusal("--template には 1 か 2 を指定してください。");
+        masters::executeUnitRegistration(store, ctx.session.programDirectory, std::stoi(*templateArg));
+    }
+    if (!core::initialiseDataPath(store, ctx.session, util::Date::today())) throw Refusal(core::kMsgBadDataPath);
+    masters::markInternalTransactions(store);
+    masters::propagateChart(store, ctx.session, /*perUnitNames=*/true);
+}
+
+} // namespace
 
 int cmdInit(Context& ctx)
 {
@@ -59,6 +101,7 @@ int cmdInit(Context& ctx)
                         std::int64_t(fiscalStart->fiscalYearEnd().toInt())});
         tx.commit();
     }
+    registerUnits(ctx);
     core::resetWorkHeadPeriod(ctx.store);
     std::cout << "データパス: " << ctx.session.dataPath << "\n";
     return 0;

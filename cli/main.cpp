@@ -47,8 +47,10 @@ namespace {
 const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND [OPTIONS]
 
   install                               プログラムディレクトリを作成します
-  init --data-path P [--fiscal-start YYYY-MM-DD]
-                                        データパスを設定し、初期化します
+  init --data-path P [--fiscal-start YYYY-MM-DD] [--numbering 0|1]
+       [--template 1|2] [--unit CODE:NAME[:F1]]...
+                                        データパスを設定し、初期化します（会計の登録と雛型科目の複写を含む）
+  chart export|import DIR               勘定科目を kamoku.CSV / kamoku2.CSV で出力・入力します
   status                                現在の設定を表示します
   password --kind user|view|master [--new P]
                                         パスワードを設定します（--new 省略時は KOEKI_NEW_PASSWORD、空で解除）
@@ -112,6 +114,7 @@ int main(int argc, char** argv)
         if (cmd == "status") return cmdStatus(ctx);
         if (cmd == "password") return cmdPassword(ctx);
         if (cmd == "backup") return cmdBackup(ctx);
+        if (cmd == "chart") return cmdChart(ctx);
         if (cmd == "repair") return cmdRepair(ctx);
         std::cerr << "不明なコマンドです: " << cmd << "\n" << kUsage;
         return 2;

@@ -3,6 +3,7 @@
 #include "core/directories.h"
 #include "core/passwords.h"
 #include "core/tax_rates.h"
+#include "masters/templates.h"
 #include "store/schema.h"
 #include "util/cp932.h"
 #include "util/files.h"
@@ -43,7 +44,9 @@ void migrateProgramPasswords(Store& store)
                               Store::qualified(Db::HM, "headM") + " LIMIT 1");
     if (!row) return;
     std::int64_t pm4 = store::asInt(row->at(0)), pm5 = store::asInt(row->at(1));
-    if (pm5 == 0 && pm4 == 0) return;
+    // 48175 (the default followed by 5) was written by older releases to mean "the default".
+    if (pm5 == 48175) pm5 = 0;
+    if (pm5 == 0 && pm4 == 0 && store::isNull(row->at(1)) && store::isNull(row->at(0))) return;
     Transaction tx(store);
     if (pm5 != 0 && store::asText(row->at(2)).empty()) setPassword(store, PasswordKind::User, padded(pm5, 4));
     if (pm4 != 0 && store::asText(row->at(3)).empty()) setPassword(store, PasswordKind::ViewOnly, padded(pm4, 5));
@@ -96,6 +99,7 @@ void installProgramDirectory(Store& store, const std::string& programDirectory)
     ensureSingleRow(store, Db::HM, "headM");
     if (!store.tableExists(Db::HM, "PathRec")) store.createTable(Db::HM, store::schema::pathRec());
     tx.commit();
+    masters::installTemplates(dir);
 }
 
 bool openProgramDirectory(Store& store, Session& session, const std::string& programDirectory)

@@ -15,7 +15,8 @@ inline constexpr const char* kMsgBadDataPath =
 inline constexpr const char* kReleaseDateText = "最新更新日2016年05月26日";
 
 // Creates the program directory for a new installation: headM with its single row, Regist,
-// PathRec and the work directory. Running it again changes nothing.
+// PathRec, the template charts Data1/ and Data2/, and the work directory. Running it again
+// changes nothing.
 void installProgramDirectory(store::Store& store, const std::string& programDirectory);
 
 // Binds HM to the program directory and runs the program-directory schema step.

@@ -155,6 +155,46 @@ std::optional<Value> csvValueFor(const FieldDef& field, const std::string& raw)
     return std::nullopt;
 }
 
+ImportResult appendCsvTextByName(Store& store, const std::string& utf8, Db db, const std::string& table)
+{
+    ImportResult result;
+    std::vector<util::CsvRow> rows;
+    try {
+        rows = util::parseCsv(utf8);
+    } catch (const util::CsvParseError& e) {
+        throw Refusal(std::to_string(e.line) + "行目の引用符が閉じられていません。");
+    }
+    if (rows.empty()) return result;
+    auto def = store.tableDef(db, table);
+    std::vector<const FieldDef*> fields;
+    std::string cols, marks;
+    for (const auto& name : rows.front().values) {
+        const FieldDef* f = def.field(name);
+        if (!f) throw Refusal("1行目の項目名「" + name + "」は " + table + " にありません。");
+        fields.push_back(f);
+        cols += (cols.empty() ? "" : ", ") + Store::quoteIdent(name);
+        marks += marks.empty() ? "?" : ", ?";
+    }
+    Transaction tx(store);
+    auto insert = store.prepare("INSERT INTO " + Store::qualified(db, def.name) + " (" + cols + ") VALUES (" + marks + ")");
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        std::vector<Value> values(fields.size());
+        for (std::size_t i = 0; i < fields.size() && i < rows[r].values.size(); ++i) {
+            auto v = csvValueFor(*fields[i], rows[r].values[i]);
+            if (!v)
+                throw Refusal(std::to_string(rows[r].line) + "行目の「" + fields[i]->name + "」の値「" + rows[r].values[i] +
+                              "」が正しくありません。");
+            values[i] = *v;
+        }
+        insert.reset();
+        insert.bindAll(values);
+        insert.step();
+        ++result.rows;
+    }
+    tx.commit();
+    return result;
+}
+
 ImportResult importCsv(Store& store, const std::string& file, Db db, const std::string& table, KeyMode mode)
 {
     ImportResult result;

@@ -31,6 +31,10 @@ struct ImportResult {
 // naming the line, and nothing is imported. A missing file imports nothing.
 ImportResult importCsv(Store& store, const std::string& file, Db db, const std::string& table, KeyMode mode);
 
+// CSV text (UTF-8) whose first line names the fields: each row is appended to the table, values
+// going to the named fields. Refuses the whole text, naming the line, when a value does not fit.
+ImportResult appendCsvTextByName(store::Store& store, const std::string& utf8, Db db, const std::string& table);
+
 // Converts one CSV value for a field; nullopt when it does not fit (an empty value is null).
 std::optional<Value> csvValueFor(const FieldDef& field, const std::string& text);
 
