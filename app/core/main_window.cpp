@@ -1,9 +1,13 @@
 #include "core/main_window.h"
 
+#include "core/backup.h"
+#include "core/backup_dialog.h"
 #include "core/data_path_dialog.h"
 #include "core/path_registry_dialog.h"
 #include "core/startup.h"
+#include "core/table_pack_dialog.h"
 #include "core/unit_choice.h"
+#include "widgets/busy_cursor.h"
 #include "widgets/flow_arrow.h"
 #include "widgets/guarded.h"
 #include "widgets/hot_spot.h"
@@ -246,7 +250,8 @@ QWidget *MainWindow::buildMainPage() {
     auto *tools = new QHBoxLayout;
     tools->setSpacing(kGridSpacing + 4);
     tools->addWidget(
-        addAction(QStringLiteral("バックアップコピー"), QStringLiteral("backup"), page, false, true));
+        addAction(QStringLiteral("バックアップコピー"), QStringLiteral("backup"), page, false, true,
+                  [this] { openBackupDialog(); }));
     tools->addWidget(addAction(QStringLiteral("会計の登録＆変更"), QStringLiteral("pathRegistry"), page,
                                false, true, [this] { openPathRegistry(); }));
     tools->addStretch();
@@ -360,7 +365,8 @@ QWidget *MainWindow::buildAuxiliaryPage() {
     layout->addWidget(unitDataPanel_);
 
     layout->addLayout(row(
-        page, addAction(QStringLiteral("破損ファイルの修復"), QStringLiteral("repair"), page, false, true),
+        page, addAction(QStringLiteral("破損ファイルの修復"), QStringLiteral("repair"), page, false, true,
+                        [this] { repairFiles(); }),
         QStringLiteral("データが何らかの原因で破損した場合、この処理を実行すると修復される場合もあります。\n"
                        "この処理を実行する場合は、一旦ソフトを終了して再起動した直後に実行してください。")));
     layout->addWidget(separator(page));
@@ -374,7 +380,8 @@ QWidget *MainWindow::buildAuxiliaryPage() {
     // blank corner at the lower right.
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    auto *pack = addAction(QStringLiteral("テーブルのPACK"), QStringLiteral("tablePack"), page, false, true);
+    auto *pack = addAction(QStringLiteral("テーブルのPACK"), QStringLiteral("tablePack"), page, false, true,
+                           [this] { openTablePack(); });
     pack->hide();
     bottom->addWidget(pack);
     auto *corner = new HotSpot(page);
@@ -427,6 +434,35 @@ void MainWindow::openPathRegistry() {
     dialog.exec();
     initialiseDataPath(true);
     pageChanged();
+}
+
+void MainWindow::openBackupDialog() {
+    BackupDialog dialog(ctx_, this);
+    dialog.exec();
+}
+
+// Repair runs without a window of its own: a question, the work, and one message at the end.
+void MainWindow::repairFiles() {
+    if (ctx_.messages.question(this, QString::fromUtf8(core::kRepairConfirmation),
+                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    std::string message;
+    bool ran = false;
+    {
+        BusyCursor busy;
+        ran = guarded(ctx_.messages, this, [&] { message = core::repairTables(ctx_.store); });
+    }
+    if (!ran)
+        return;
+    if (message == core::kMsgRepairDone)
+        ctx_.messages.information(this, QString::fromStdString(message));
+    else
+        ctx_.messages.warning(this, QString::fromStdString(message));
+}
+
+void MainWindow::openTablePack() {
+    TablePackDialog dialog(ctx_, this);
+    dialog.exec();
 }
 
 bool MainWindow::initialiseDataPath(bool resetPeriod) {

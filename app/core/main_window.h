@@ -76,6 +76,9 @@ private:
 
     void openDataPathDialog();
     void openPathRegistry();
+    void openBackupDialog();
+    void repairFiles();
+    void openTablePack();
 
     AppContext &ctx_;
     std::vector<MenuAction> actions_;

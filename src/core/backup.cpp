@@ -4,6 +4,7 @@
 #include "util/files.h"
 
 #include <cstdio>
+#include <iostream>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -149,9 +150,9 @@ BackupResult runBackup(Store& store, const Session& session, const std::string& 
             throw Fault("the destination lies inside the data path");
         copyFolderWithDatabases(store, source, target);
     } catch (const std::exception& e) {
-        return {false,
-                "データのバックアップが出来ませんでした。\r\n保存先を確かめてください。\r\n（" + std::string(e.what()) + "）",
-                ""};
+        // The technical detail is for the log; the user reads what to do.
+        std::cerr << "koeki: backup failed: " << e.what() << "\n";
+        return {false, kMsgBackupFailed, ""};
     }
     return {true, "データのバックアップは終わりました。\r\n保存先は　" + final + "　のフォルダの中です。",
             target.string() + "/"};

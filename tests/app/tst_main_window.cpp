@@ -2,6 +2,7 @@
 // the refusals of start-up, and the commit of a clicked unit before a button's work.
 #include "app_fixture.h"
 
+#include "core/backup.h"
 #include "core/main_window.h"
 #include "core/passwords.h"
 #include "core/startup_controller.h"
@@ -20,7 +21,7 @@ using app::StartupController;
 namespace {
 
 // Buttons whose screens exist; every other menu button is shown but disabled for now.
-const QStringList kWorkingButtons = {"dataPath", "pathRegistry"};
+const QStringList kWorkingButtons = {"dataPath", "pathRegistry", "backup", "repair", "tablePack"};
 
 const QStringList kAllMenuButtons = {
     "voucherEntry",    "cashEntry",     "generalLedger",   "fundLedger",     "trialBalance",
@@ -265,7 +266,57 @@ private slots:
         QVERIFY(corner);
         QTest::mouseDClick(corner, Qt::LeftButton);
         QVERIFY(!pack->isHidden());
-        QVERIFY(!pack->isEnabled()); // its window is not there yet
+        QVERIFY(pack->isEnabled());
+    }
+
+    void maintenanceButtonsOpenTheirWindows_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("backup") << "backup" << "TdataBackUpB";
+        QTest::newRow("table pack") << "tablePack" << "TTablePack";
+    }
+
+    void maintenanceButtonsOpenTheirWindows() {
+        QFETCH(QString, button);
+        QFETCH(QString, window);
+        QCOMPARE(start("4817"), StartupController::Outcome::Ready);
+        QString opened;
+        testing::whenModalOpens([&](QDialog *dialog) {
+            opened = dialog->objectName();
+            dialog->reject();
+        });
+        this->button(button)->click();
+        QCOMPARE(opened, window);
+        QVERIFY(run_->messages.messages().isEmpty());
+    }
+
+    // WKTBL0 numbered 3, 7, 12 shows whether the repair ran: it numbers them 1, 2, 3.
+    void repairAsksFirstAndRunsOnlyOnYes() {
+        QCOMPARE(start("4817"), StartupController::Outcome::Ready);
+        install_->setupStore().exec(
+            R"(INSERT INTO "WWW"."WKTBL0" (renNo, code1, F) VALUES (12, '50300', 0), (3, '50100', 1), (7, '50200', 0))");
+        auto numbers = [&] {
+            QStringList out;
+            for (const auto &r : install_->setupStore().query(R"(SELECT renNo FROM "WWW"."WKTBL0" ORDER BY renNo)"))
+                out << QString::fromStdString(store::asText(r.at(0)));
+            return out;
+        };
+        using Kind = app::RecordingMessageSink::Kind;
+        const QString question = QString::fromUtf8(core::kRepairConfirmation);
+
+        run_->messages.queueAnswer(QMessageBox::No);
+        button("repair")->click();
+        QCOMPARE(run_->messages.messages().size(), 1);
+        QCOMPARE(run_->messages.messages().first().kind, Kind::Question);
+        QCOMPARE(run_->messages.texts().first(), question);
+        QCOMPARE(numbers(), (QStringList{"3", "7", "12"}));
+
+        run_->messages.clear();
+        run_->messages.queueAnswer(QMessageBox::Yes);
+        button("repair")->click();
+        QCOMPARE(run_->messages.texts(), (QStringList{question, QString::fromUtf8(core::kMsgRepairDone)}));
+        QCOMPARE(run_->messages.messages().last().kind, Kind::Information);
+        QCOMPARE(numbers(), (QStringList{"1", "2", "3"}));
     }
 };
 
