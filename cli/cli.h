@@ -42,6 +42,8 @@ int cmdPassword(Context& ctx);
 int cmdBackup(Context& ctx);
 int cmdRepair(Context& ctx);
 int cmdChart(Context& ctx);
+int cmdImportVouchers(Context& ctx);
+int cmdExportVouchers(Context& ctx);
 
 // Binds the data path of the program header; a refusal when it is missing or broken.
 void openDataPath(Context& ctx);

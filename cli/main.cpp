@@ -51,6 +51,10 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND
        [--template 1|2] [--unit CODE:NAME[:F1]]...
                                         データパスを設定し、初期化します（会計の登録と雛型科目の複写を含む）
   chart export|import DIR               勘定科目を kamoku.CSV / kamoku2.CSV で出力・入力します
+  import-vouchers FILE [--mode append|sync] [--unit N]
+                                        伝票を CSV ファイルから読み込みます
+  export-vouchers FILE [--from N --to N]
+                                        伝票を CSV ファイルに出力します
   status                                現在の設定を表示します
   password --kind user|view|master [--new P]
                                         パスワードを設定します（--new 省略時は KOEKI_NEW_PASSWORD、空で解除）
@@ -115,6 +119,8 @@ int main(int argc, char** argv)
         if (cmd == "password") return cmdPassword(ctx);
         if (cmd == "backup") return cmdBackup(ctx);
         if (cmd == "chart") return cmdChart(ctx);
+        if (cmd == "import-vouchers") return cmdImportVouchers(ctx);
+        if (cmd == "export-vouchers") return cmdExportVouchers(ctx);
         if (cmd == "repair") return cmdRepair(ctx);
         std::cerr << "不明なコマンドです: " << cmd << "\n" << kUsage;
         return 2;

@@ -1,0 +1,66 @@
+#pragma once
+// Storing, reading, numbering and renumbering vouchers in the data path's denpyou1.
+#include "core/session.h"
+#include "store/store.h"
+#include "vouchers/voucher.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace koeki::vouchers {
+
+inline constexpr const char* kMsgWriteErrorB = "書込み時のエラーB　　トキノハ舎にご連絡ください。";
+inline constexpr const char* kMsgWriteErrorD = "書込み時のエラーD　　トキノハ舎にご連絡ください。";
+inline constexpr const char* kMsgBeforeFiscalStart = "会計期首よりも古い年月日になっていますので、訂正してください。";
+inline constexpr const char* kMsgIncomplete = "伝票が不備ですから登録できません。";
+inline constexpr const char* kMsgConfirmRangeDelete = "指定した範囲の伝票を削除します。";
+inline constexpr const char* kMsgConfirmRenumber = "伝票番号を日付順に付け直します。";
+
+struct VoucherListEntry {
+    int number;
+    util::Date date;
+};
+
+// The vouchers transfer entry browses: all of them with one number sequence, the unit's with one
+// sequence per unit.
+std::vector<VoucherListEntry> voucherNumbers(store::Store& store, int numberingMode, int unit);
+
+// The number a new voucher of the unit gets. Never a number some voucher already has; with one
+// sequence per unit a unit never leaves its range k × 10000 + 1 … k × 10000 + 9999 (unit 0:
+// 990001 … 999999): a full range is a Refusal.
+int nextVoucherNumber(store::Store& store, int numberingMode, int unit);
+
+// The lines of one voucher in line order with names and flags; empty when there is none.
+std::vector<LoadedLine> readVoucher(store::Store& store, int number);
+
+// Why a voucher cannot be saved, in the order the checks run.
+struct ValidationFailure {
+    std::string message;
+    bool errorIcon = false;
+    int row = 0; // the line concerned, when there is one
+};
+
+// Checks a voucher before it is written and tidies it: sub-account codes of accounts without
+// sub-accounts are cleared. Every writer of vouchers goes through this.
+std::optional<ValidationFailure> validateVoucher(store::Store& store, Voucher& v, util::Date fiscalStart);
+
+// Writes the voucher in one transaction, replacing all its rows. A new voucher is numbered again
+// at the moment of saving. Returns the number written; a voucher without lines deletes the stored
+// one. The voucher must have passed validateVoucher.
+int saveVoucher(store::Store& store, const Voucher& v, bool isNew, int numberingMode);
+
+// What breaks the rules of a saved voucher, or nullopt: all lines share number, date, unit and marks;
+// a side has a code exactly when it has an amount; debits equal credits; sub-account codes are
+// there exactly for accounts with sub-accounts; a common voucher's lines with both codes are
+// simple and use an account whose percentages total 100.
+std::optional<std::string> voucherRuleViolation(store::Store& store, const std::vector<LoadedLine>& lines);
+
+void deleteVoucher(store::Store& store, int number);
+void deleteVoucherRange(store::Store& store, int first, int last);
+
+// Numbers every voucher again in date order (one sequence, or one per unit) and stores the mode;
+// lines of a voucher dated differently become vouchers of their own. One transaction.
+void renumberByDate(store::Store& store, core::Session& session, int numberingMode);
+
+} // namespace koeki::vouchers

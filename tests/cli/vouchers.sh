@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Vouchers go out to CSV and come back in; a broken file imports nothing.
+set -euo pipefail
+cli="$1"
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+q() { sqlite3 "$home/2016/koeki.db" "$1"; }
+
+"$cli" --home "$home" install >/dev/null
+"$cli" --home "$home" init --data-path 2016/ --fiscal-start 2016-04-01 --template 1 --unit 1:一般会計 --unit 2:公益会計 >/dev/null
+code=$(q "select code from kamoku where FlgA=0 and FlgD is null and FlgB=2 limit 1")
+cash=$(q "select code from kamoku where FlgG=1 and FlgA=0 and FlgD is null limit 1")
+printf '1,1,"2016/04/10","%s","%s",,,1200,1200,"文具, ""A4""","",,,2,,,0\r\n' "$code" "$cash" | iconv -f utf-8 -t cp932 > "$home/in.csv"
+"$cli" --home "$home" import-vouchers "$home/in.csv" --unit 2 | grep -q "データ読込が完了しました。" || fail "import"
+[ "$(q 'select SNo || "/" || tekiyou1 from denpyou1')" = '20001/文具, "A4"' ] || fail "stored line"
+"$cli" --home "$home" export-vouchers "$home/out.csv" --from 20000 --to 29999 >/dev/null
+iconv -f cp932 -t utf-8 "$home/out.csv" | grep -q '"文具, ""A4"""' || fail "export quoting"
+
+printf '1,1,"2016/04/10","%s","%s",,,1200,1000,"x","",,,2,,,0\r\n' "$code" "$cash" > "$home/bad.csv"
+if "$cli" --home "$home" import-vouchers "$home/bad.csv" --unit 2 2>"$home/err"; then fail "unbalanced accepted"; fi
+grep -q "1行目" "$home/err" || fail "line named"
+[ "$(q 'select count(*) from denpyou1')" = 1 ] || fail "bad import changed the store"
+echo "cli vouchers: ok"
