@@ -346,6 +346,18 @@ TableDef wkBmn()
             {{"Code", {"code"}}, {"FlgCBSNo", {"FlgC", "FlgB", "SNo"}}, {"CCode", {"FlgC", "code"}}}};
 }
 
+TableDef wkdenpyo()
+{
+    return {"wkdenpyo",
+            {int32("SNo"),          real("Sub_No"),        date("Hizuke"),        text("Lcode", 5),      text("Rcode", 5),
+             text("LHcode", 3),     text("RHcode", 3),     text("Lkamoku", 40),   text("Rkamoku", 40),   text("LHkamoku", 20),
+             text("RHkamoku", 20),  money("LKingaku"),     money("RKingaku"),     int32("LflgS"),        int32("RflgS"),
+             text("LkubunS", 10),   text("RkubunS", 10),   int32("flgT"),         int32("flgU"),         int32("flgV"),
+             int32("flgW"),         int32("LflgF"),        int32("RflgF"),        text("Bumonmei", 20)},
+            {"SNo", "Sub_No"},
+            {}};
+}
+
 std::vector<TableDef> workTables()
 {
     return {head(),     workDenpyou1(), workKamoku(), workKamoku2(), workHojokamoku(), tukibetu(),

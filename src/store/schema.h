@@ -46,6 +46,8 @@ TableDef inputMoto();
 TableDef wdenpyo();
 TableDef wkBmn();
 std::vector<TableDef> workTables();
+// The entry buffer of transfer voucher entry, created by the entry window.
+TableDef wkdenpyo();
 
 // Fields this program adds to the old layouts to keep passwords as hashes only.
 inline constexpr const char* kUserPassHash = "UserPassHash";
