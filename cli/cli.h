@@ -44,6 +44,9 @@ int cmdRepair(Context& ctx);
 int cmdChart(Context& ctx);
 int cmdImportVouchers(Context& ctx);
 int cmdExportVouchers(Context& ctx);
+int cmdCompute(Context& ctx);
+int cmdDump(Context& ctx);
+void chooseUnit(Context& ctx, int unit);
 
 // Binds the data path of the program header; a refusal when it is missing or broken.
 void openDataPath(Context& ctx);

@@ -58,6 +58,9 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND
   status                                現在の設定を表示します
   password --kind user|view|master [--new P]
                                         パスワードを設定します（--new 省略時は KOEKI_NEW_PASSWORD、空で解除）
+  compute --unit N [--from D] [--to D] [--adjust 0|1|2] [--unsettled 0|1]
+                                        会計の計算を実行し、作業テーブルに結果を残します
+  dump TABLE                            作業テーブルを CSV（UTF-8）で表示します
   backup [--to DIR] [--mode 0|1]        データパスをバックアップします（0 時系列保存、1 上書保存）
   repair                                破損ファイルの修復を実行します
 
@@ -121,6 +124,8 @@ int main(int argc, char** argv)
         if (cmd == "chart") return cmdChart(ctx);
         if (cmd == "import-vouchers") return cmdImportVouchers(ctx);
         if (cmd == "export-vouchers") return cmdExportVouchers(ctx);
+        if (cmd == "compute") return cmdCompute(ctx);
+        if (cmd == "dump") return cmdDump(ctx);
         if (cmd == "repair") return cmdRepair(ctx);
         std::cerr << "不明なコマンドです: " << cmd << "\n" << kUsage;
         return 2;

@@ -1,0 +1,531 @@
+#include "compute/calc_accounts.h"
+
+#include "core/working_copy.h"
+#include "util/cp932.h"
+#include "vouchers/voucher_store.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <unordered_map>
+
+namespace koeki::compute {
+
+using store::Db;
+using store::Store;
+using store::Transaction;
+using store::Value;
+using util::Money;
+
+const std::array<const char*, kAccountColumns> kAccountColumnNames = {
+    "当初予算", "補正額１", "補正額２", "補正額３", "補正額４", "補正額５", "予算",   "前年度予算", "予算増減額",
+    "期首繰越", "前残高",   "借方",     "貸方",     "残高",     "残高合計", "差異", "前年実績",   "差異２"};
+
+namespace {
+
+std::optional<int> optInt(const store::Record& r, const char* f)
+{
+    return r.isNull(f) ? std::optional<int>() : std::optional<int>(static_cast<int>(r.getInt(f)));
+}
+
+std::string text(const std::optional<int>& v) { return v ? std::to_string(*v) : std::string(); }
+
+Amount plus(const Amount& a, Money m) { return Amount(valueOf(a) + m); }
+Amount minus(const Amount& a, Money m) { return Amount(valueOf(a) - m); }
+
+std::vector<std::size_t> byRole(const std::vector<WorkAccount>& accounts, int role)
+{
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < accounts.size(); ++i)
+        if (accounts[i].role() == role) out.push_back(i);
+    return out;
+}
+
+// "交通費／東京" and "交通費" are one description group; an empty text is "その他".
+std::string descriptionGroup(const std::string& tekiyou)
+{
+    auto slash = tekiyou.find("／");
+    std::string g = util::cutToCp932Width(slash == std::string::npos ? tekiyou : tekiyou.substr(0, slash), 40);
+    return g.empty() ? "その他" : g;
+}
+
+int subAccountNumber(const std::string& code)
+{
+    if (code.empty() || code.find_first_not_of("0123456789") != std::string::npos || code.size() > 9) return 0;
+    return std::atoi(code.c_str());
+}
+
+struct SubAccountRow {
+    std::string account, code;
+    Amount broughtForward, opening, debit, credit, movement, closing;
+};
+
+struct DescriptionRow {
+    std::string code;
+    std::optional<int> nature, link;
+    std::string group;
+    Money kin0, kinL, kinR;
+    int count = 0;
+};
+
+} // namespace
+
+std::vector<WorkAccount> loadWorkAccounts(Store& store)
+{
+    std::string cols = "code, \"科目名\", FlgA, FlgB, FlgC, FlgE, FlgG, FlgH, \"比\", \"実績比\"";
+    for (const char* c : kAccountColumnNames) cols += ", " + Store::quoteIdent(c);
+    std::vector<WorkAccount> out;
+    for (const auto& r : store.query("SELECT " + cols + " FROM " + Store::qualified(Db::WWW, "kamoku") + " ORDER BY code")) {
+        WorkAccount a;
+        a.code = r.getText("code");
+        a.name = r.getText("科目名");
+        a.a = optInt(r, "FlgA");
+        a.b = optInt(r, "FlgB");
+        a.c = optInt(r, "FlgC");
+        a.e = optInt(r, "FlgE");
+        a.g = optInt(r, "FlgG");
+        a.h = optInt(r, "FlgH");
+        if (!r.isNull("比")) a.ratio = r.getReal("比");
+        if (!r.isNull("実績比")) a.previousRatio = r.getReal("実績比");
+        a.row.level = text(a.a);
+        a.row.nature = text(a.c);
+        a.row.smallMark = a.e.value_or(0);
+        for (const char* c : kAccountColumnNames)
+            a.row.columns.push_back(r.isNull(c) ? Amount() : Amount(Money(r.getInt(c))));
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+void saveWorkAccounts(Store& store, const std::vector<WorkAccount>& accounts)
+{
+    std::string sets = "\"比\"=?, \"実績比\"=?";
+    for (const char* c : kAccountColumnNames) sets += ", " + Store::quoteIdent(c) + "=?";
+    Transaction tx(store);
+    auto update = store.prepare("UPDATE " + Store::qualified(Db::WWW, "kamoku") + " SET " + sets + " WHERE code=?");
+    for (const auto& a : accounts) {
+        std::vector<Value> v{a.ratio ? Value{*a.ratio} : Value{}, a.previousRatio ? Value{*a.previousRatio} : Value{}};
+        for (const auto& col : a.row.columns) v.push_back(col ? Value{col->yen()} : Value{});
+        v.push_back(a.code);
+        update.reset();
+        update.bindAll(v);
+        update.step();
+    }
+    tx.commit();
+}
+
+// --- the totalling passes --------------------------------------------------------------------
+
+void totalActivityRows(std::vector<WorkAccount>& accounts)
+{
+    std::vector<TotalRow*> rows;
+    for (auto& a : accounts)
+        if (a.b == 2) rows.push_back(&a.row);
+
+    auto is = [](const char* level) { return [level](const TotalRow& r) { return r.level == level; }; };
+    auto posting = is("0");
+
+    // Small-account totals: the FlgE 1 posting accounts that follow them.
+    PassRules small{true, SignRule::ByNature, true, {}, {}};
+    small.accumulators.push_back({[](const TotalRow& r) { return levelAfter(r, "1"); }, is("1"), is("1"),
+                                  [](const TotalRow& r) { return r.level == "0" && r.smallMark == 1; }});
+    totalPass(rows, small);
+
+    // Semi-major and major totals follow every posting account they sum.
+    auto blockLevels = [](const TotalRow& r) { return r.level != "9" && levelAfter(r, "3"); };
+    PassRules major{false, SignRule::ByNature, true, {}, {}};
+    major.accumulators.push_back({blockLevels, is("3"), is("3"), posting});
+    major.accumulators.push_back(
+        {blockLevels, is("2"), [](const TotalRow& r) { return r.level == "2" || r.level == "3"; }, posting});
+    totalPass(rows, major);
+
+    PassRules block{false, SignRule::ByNature, true, {}, {}};
+    block.accumulators.push_back({{}, is("4"), [](const TotalRow& r) { return r.level == "4" || r.level == "11"; }, posting});
+    totalPass(rows, block);
+
+    // Running differences: credit minus debit since the start (8), since the last 8 (7), since the last 6, 7 or 8 (6).
+    PassRules running{false, SignRule::Running, true, {kDebit, kCredit}, {}};
+    running.accumulators.push_back({{}, is("8"), {}, posting});
+    running.accumulators.push_back({{}, is("7"), [](const TotalRow& r) { return r.level == "7" || r.level == "8"; }, posting});
+    running.accumulators.push_back(
+        {{}, is("6"), [](const TotalRow& r) { return r.level == "6" || r.level == "7" || r.level == "8"; }, posting});
+    totalPass(rows, running);
+}
+
+void setNetAssetRows(std::vector<WorkAccount>& accounts)
+{
+    std::array<std::array<Money, kAccountColumns>, 3> sums{};
+    for (const auto& a : accounts) {
+        if (a.b != 2) continue;
+        int g = a.role();
+        int which = (g == 112 || g == 114) ? 0 : (g == 122 || g == 124) ? 1 : (g == 132 || g == 134) ? 2 : -1;
+        if (which < 0) continue;
+        for (int c = 0; c < kAccountColumns; ++c) sums[which][c] += valueOf(a.row.columns[c]);
+    }
+    for (auto& a : accounts) {
+        if (a.b != 2) continue;
+        int g = a.role();
+        if (g != 111 && g != 121 && g != 131 && g != 141) continue;
+        for (int c = 0; c < kAccountColumns; ++c) {
+            Money v = g == 111 ? sums[0][c] : g == 121 ? sums[1][c] : g == 131 ? sums[2][c] : sums[0][c] + sums[1][c] + sums[2][c];
+            a.row.columns[c] = v;
+        }
+    }
+}
+
+void transferIntoBalanceSheet(std::vector<WorkAccount>& accounts)
+{
+    const int eight[] = {kOpening, kDebit, kCredit, kMovement, kClosing, kDifference, kPreviousActual, kPreviousDifference};
+    Money o, d, k;
+    std::array<Amount, 8> from114{}, from131{}, from121{};
+    std::map<int, std::array<Money, 8>> linked;
+    for (auto it = accounts.rbegin(); it != accounts.rend(); ++it) {
+        auto& a = *it;
+        auto& col = a.row.columns;
+        int g = a.role();
+        if (g == 152) {
+            o = valueOf(col[kOpening]);
+            d = valueOf(col[kDebit]);
+            k = valueOf(col[kCredit]);
+        }
+        if (g == 150) {
+            col[kOpening] = minus(col[kOpening], o);
+            col[kDebit] = k;
+            col[kCredit] = d;
+        }
+        if (g == 110) {
+            col[kOpening] = plus(col[kOpening], o);
+            col[kDebit] = d;
+            col[kCredit] = k;
+        }
+        if (g == 114)
+            for (int i = 0; i < 8; ++i) from114[i] = col[eight[i]];
+        if (g == 110)
+            for (int i = 0; i < 8; ++i) col[eight[i]] = plus(col[eight[i]], valueOf(from114[i]));
+        if (g == 131)
+            for (int i = 0; i < 8; ++i) from131[i] = col[eight[i]];
+        if (g == 130)
+            for (int i = 0; i < 8; ++i) col[eight[i]] = from131[i];
+        if (g == 121)
+            for (int i = 0; i < 8; ++i) from121[i] = col[eight[i]];
+        if (g == 120)
+            for (int i = 0; i < 8; ++i) col[eight[i]] = from121[i];
+        if (g >= 901 && g <= 920) {
+            if (a.b == 2)
+                for (int i = 0; i < 8; ++i) linked[g][i] += valueOf(col[eight[i]]);
+            else if (a.b == 1)
+                for (int i = 0; i < 8; ++i) col[eight[i]] = plus(col[eight[i]], linked[g][i]);
+        }
+    }
+}
+
+void totalBalanceSheetRows(std::vector<WorkAccount>& accounts)
+{
+    std::vector<WorkAccount*> sheet;
+    for (auto& a : accounts)
+        if (a.b == 1) sheet.push_back(&a);
+    // Debit-natured rows first, then credit-natured, each in code order.
+    std::stable_sort(sheet.begin(), sheet.end(), [](const WorkAccount* x, const WorkAccount* y) {
+        auto key = [](const WorkAccount* a) { return std::make_tuple(a->c.has_value(), a->c.value_or(0)); };
+        return key(x) < key(y);
+    });
+    std::vector<TotalRow*> rows;
+    for (auto* a : sheet) rows.push_back(&a->row);
+    auto is = [](const char* level) { return [level](const TotalRow& r) { return r.level == level; }; };
+    auto posting = is("0");
+
+    PassRules small{true, SignRule::Plain, true, {}, {}};
+    small.accumulators.push_back({{}, is("1"), is("1"), [](const TotalRow& r) { return r.level == "0" && r.smallMark == 1; }});
+    totalPass(rows, small);
+
+    PassRules major{false, SignRule::Plain, true, {}, {}};
+    major.accumulators.push_back({is("4"), is("3"), is("3"), posting});
+    major.accumulators.push_back({is("4"), is("2"), [](const TotalRow& r) { return r.level == "2" || r.level == "3"; }, posting});
+    totalPass(rows, major);
+
+    PassRules blocks{false, SignRule::Plain, true, {}, {}};
+    blocks.accumulators.push_back({{}, is("4"), [](const TotalRow& r) { return r.level == "4" || r.level == "5"; }, posting});
+    blocks.accumulators.push_back({{}, is("5"), [](const TotalRow& r) { return r.level == "4" && r.nature == "0"; }, posting});
+    totalPass(rows, blocks);
+}
+
+void setRatios(std::vector<WorkAccount>& accounts)
+{
+    for (auto& a : accounts) {
+        if (a.b != 2) continue;
+        Money budget = valueOf(a.row.columns[kBudget]), previous = valueOf(a.row.columns[kPreviousActual]);
+        double closing = static_cast<double>(valueOf(a.row.columns[kClosing]).yen());
+        if (!budget.isZero()) {
+            a.ratio = closing / static_cast<double>(budget.yen()) * 100;
+            if (*a.ratio > 1000) a.ratio.reset();
+        }
+        if (!previous.isZero()) {
+            a.previousRatio = closing / static_cast<double>(previous.yen()) * 100;
+            if (*a.previousRatio > 1000) a.previousRatio.reset();
+        }
+    }
+}
+
+// --- CalcA -----------------------------------------------------------------------------------
+
+namespace {
+
+void balances(WorkAccount& a, bool balanceSheetOnly)
+{
+    auto& col = a.row.columns;
+    if (a.row.nature != "0" && a.row.nature != "1") return;
+    if (balanceSheetOnly && a.b != 1) return;
+    Money debit = valueOf(col[kDebit]), credit = valueOf(col[kCredit]);
+    Money movement = a.row.nature == "0" ? debit - credit : credit - debit;
+    col[kMovement] = movement;
+    col[kClosing] = movement + valueOf(col[kOpening]);
+    if (a.b == 1 || balanceSheetOnly) {
+        col[kDifference] = valueOf(col[kClosing]) - valueOf(col[kOpening]);
+    } else {
+        col[kDifference] = valueOf(col[kBudget]) - valueOf(col[kClosing]);
+        col[kPreviousDifference] = valueOf(col[kClosing]) - valueOf(col[kPreviousActual]);
+    }
+}
+
+void writeSubAccounts(Store& store, const std::vector<SubAccountRow>& subs)
+{
+    auto update = store.prepare("UPDATE " + Store::qualified(Db::WWW, "hojokamoku") +
+                                " SET \"前残高\"=?, \"借方\"=?, \"貸方\"=?, \"残高\"=?, \"残高合計\"=? WHERE kamoku_CD=? AND hojo_CD=?");
+    auto v = [](const Amount& a) { return a ? Value{a->yen()} : Value{}; };
+    for (const auto& s : subs) {
+        update.reset();
+        update.bindAll({v(s.opening), v(s.debit), v(s.credit), v(s.movement), v(s.closing), s.account, s.code});
+        update.step();
+    }
+}
+
+void writeDescriptions(Store& store, const std::map<std::tuple<std::string, int, std::string>, DescriptionRow>& rows,
+                       bool closing)
+{
+    auto ins = store.prepare("INSERT INTO " + Store::qualified(Db::WWW, "WTBL7") +
+                             " (code, FlgC, FlgH, tekiyoumei, kin0, kinL, kinR, kin1, kin2, Cnt) VALUES (?,?,?,?,?,?,?,?,?,?)");
+    for (const auto& [key, r] : rows) {
+        Money kin1 = r.nature == 1 ? r.kin0 + r.kinR - r.kinL : r.kin0 + r.kinL - r.kinR;
+        auto opt = [](const std::optional<int>& i) { return i ? Value{std::int64_t(*i)} : Value{}; };
+        ins.reset();
+        ins.bindAll({r.code, opt(r.nature), opt(r.link), r.group, r.kin0.yen(), r.kinL.yen(), r.kinR.yen(),
+                     closing ? Value{kin1.yen()} : Value{}, closing ? Value{(kin1 - r.kin0).yen()} : Value{},
+                     std::int64_t(r.count)});
+        ins.step();
+    }
+}
+
+} // namespace
+
+RunResult calcAccounts(Store& store, const core::Session& session, const Period& period)
+{
+    if (session.currentUnit != 0) {
+        core::loadWorkingCopy(store, session);
+        core::buildVoucherWorkingCopy(store, session);
+    }
+    {
+        namespace s = koeki::store;
+        Transaction tx(store);
+        store.dropTable(Db::WWW, "WTBL7");
+        store.createTable(Db::WWW, {"WTBL7",
+                                    {s::text("code", 5), s::int32("FlgC"), s::int32("FlgH"), s::text("tekiyoumei", 40),
+                                     s::money("kin0"), s::money("kinL"), s::money("kinR"), s::money("kin1"),
+                                     s::money("kin2"), s::int32("Cnt")},
+                                    {"code", "FlgC", "tekiyoumei"},
+                                    {}});
+        tx.commit();
+    }
+
+    auto accounts = loadWorkAccounts(store);
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < accounts.size(); ++i) index[accounts[i].code] = i;
+
+    // Opening pass.
+    Money s110, s120, s900;
+    std::map<int, std::string> target;
+    for (auto& a : accounts) {
+        auto& col = a.row.columns;
+        col[kOpening] = col[kBroughtForward];
+        for (int c : {kDebit, kCredit, kMovement, kClosing, kDifference}) col[c].reset();
+        a.ratio.reset();
+        a.previousRatio.reset();
+        int g = a.role();
+        if (g == 110 || g == 150) s110 += valueOf(col[kBroughtForward]);
+        if (g == 112) col[kOpening] = s110;
+        if (g == 120) s120 = valueOf(col[kBroughtForward]);
+        if (g == 122) col[kOpening] = s120;
+        if (a.b == 1 && g >= 901 && g <= 920) s900 += valueOf(col[kBroughtForward]);
+        if (g == 132) col[kOpening] = s900;
+        if (g >= 921 && g <= 926) target[g] = a.code;
+        if (a.b == 1 && a.c == 1 && g >= 901 && g <= 920) target[g] = a.code;
+    }
+
+    // Sub-accounts start from their carried-forward balances.
+    std::vector<SubAccountRow> subs;
+    std::map<std::pair<std::string, std::string>, std::size_t> subIndex;
+    for (const auto& r : store.query("SELECT kamoku_CD, hojo_CD, \"期首繰越\" FROM " + Store::qualified(Db::WWW, "hojokamoku"))) {
+        SubAccountRow s;
+        s.account = r.getText("kamoku_CD");
+        s.code = r.getText("hojo_CD");
+        if (!r.isNull("期首繰越")) s.broughtForward = Money(r.getInt("期首繰越"));
+        s.opening = s.broughtForward;
+        subIndex[{s.account, s.code}] = subs.size();
+        subs.push_back(s);
+    }
+
+    std::map<std::tuple<std::string, int, std::string>, DescriptionRow> descriptions;
+    auto describe = [&](const WorkAccount& a, const std::string& tekiyou, util::Date date, Money amount, bool debitSide) {
+        std::string group = descriptionGroup(tekiyou);
+        auto& d = descriptions[{a.code, a.c.value_or(-1), group}];
+        d.code = a.code;
+        d.nature = a.c;
+        d.link = a.h;
+        d.group = group;
+        ++d.count;
+        if (!(date < period.from)) {
+            (debitSide ? d.kinL : d.kinR) += amount;
+        } else {
+            int natural = debitSide ? 0 : 1;
+            if (a.c == natural) d.kin0 += amount;
+            else if (a.c == 1 - natural) d.kin0 -= amount;
+        }
+    };
+    // Adds an amount into the period column, or into the opening balance signed by the nature.
+    auto post = [](Amount& periodColumn, Amount& opening, bool isPeriod, Money amount, std::optional<int> nature,
+                   int positiveNature) {
+        if (isPeriod) {
+            periodColumn = plus(periodColumn, amount);
+        } else if (nature == positiveNature) {
+            opening = plus(opening, amount);
+        } else if (nature == 1 - positiveNature) {
+            opening = minus(opening, amount);
+        }
+    };
+
+    RunResult result;
+    auto st = store.prepare("SELECT hizuke, Lcode, Rcode, LHcode, RHcode, Lkingaku, Rkingaku, tekiyou1, FlgU, FlgV FROM " +
+                            Store::qualified(Db::WWW, "denpyou1") + " ORDER BY SNo, Sub_No");
+    while (result.ok && st.step()) {
+        util::Date date = util::Date::fromInt(static_cast<int>(store::asInt(st.value(0))));
+        auto cls = classifyLine(period, date, store::asInt(st.value(8)) == 1, store::asInt(st.value(9)) == 1);
+        if (cls == LineClass::Ignored) continue;
+        bool isPeriod = cls == LineClass::Period;
+        std::string tekiyou = store::asText(st.value(7));
+
+        for (int side = 0; side < 2 && result.ok; ++side) {
+            bool debit = side == 0;
+            auto found = index.find(store::asText(st.value(debit ? 1 : 2)));
+            if (found == index.end()) continue;
+            WorkAccount& a = accounts[found->second];
+            Money amount(store::asInt(st.value(debit ? 5 : 6)));
+            int positive = debit ? 0 : 1;
+            describe(a, tekiyou, date, amount, debit);
+            post(a.row.columns[debit ? kDebit : kCredit], a.row.columns[kOpening], isPeriod, amount, a.c, positive);
+
+            std::string subCode = store::asText(st.value(debit ? 3 : 4));
+            auto sub = subIndex.find({a.code, subCode});
+            if (sub == subIndex.end()) continue;
+            auto& s = subs[sub->second];
+            post(debit ? s.debit : s.credit, s.opening, isPeriod, amount, a.c, positive);
+
+            int g = a.role();
+            if (g == 11 || (debit && g == 920)) {
+                int n = subAccountNumber(subCode);
+                bool inRange = g == 11 ? (n >= 921 && n <= 926) : (n >= 901 && n <= 920);
+                if (!inRange) {
+                    result = {false, kMsgBadSubAccountCode};
+                    break;
+                }
+                auto t = target.find(n);
+                if (t == target.end()) continue;
+                auto ti = index.find(t->second);
+                if (ti == index.end()) continue;
+                WorkAccount& linked = accounts[ti->second];
+                // Role 11 mirrors onto the other side of the target, role 920 onto the same side.
+                int column = (g == 11) == debit ? kCredit : kDebit;
+                post(linked.row.columns[column], linked.row.columns[kOpening], isPeriod, amount, a.c, positive);
+            }
+        }
+    }
+
+    if (result.ok) {
+        for (auto& a : accounts) balances(a, false);
+        totalActivityRows(accounts);
+        setNetAssetRows(accounts);
+        transferIntoBalanceSheet(accounts);
+        for (auto& a : accounts) balances(a, true);
+        totalBalanceSheetRows(accounts);
+        setRatios(accounts);
+        for (auto& s : subs) {
+            auto ai = index.find(s.account);
+            if (ai == index.end()) continue;
+            const auto& a = accounts[ai->second];
+            Money dr = valueOf(s.debit), cr = valueOf(s.credit);
+            if (a.c == 0 || a.c == 1) {
+                s.movement = a.c == 0 ? dr - cr : cr - dr;
+                s.closing = valueOf(s.movement) + valueOf(s.opening);
+            } else {
+                s.movement.reset();
+                s.closing.reset();
+            }
+        }
+    }
+
+    Transaction tx(store);
+    saveWorkAccounts(store, accounts);
+    writeSubAccounts(store, subs);
+    writeDescriptions(store, descriptions, result.ok);
+    tx.commit();
+    return result;
+}
+
+void cleanUpAccounts(Store& store)
+{
+    std::string zero, clear = "\"比\"=NULL, \"実績比\"=NULL, \"次年度予算\"=NULL, \"予算増減額２\"=NULL";
+    for (const char* c : kAccountColumnNames) {
+        std::string q = Store::quoteIdent(c);
+        zero += (zero.empty() ? "" : ", ") + q + "=ifnull(" + q + ", 0)";
+        clear += ", " + q + "=NULL";
+    }
+    std::string table = Store::qualified(Db::WWW, "kamoku");
+    Transaction tx(store);
+    store.exec("UPDATE " + table + " SET " + zero);
+    store.exec("UPDATE " + table + " SET " + clear + " WHERE FlgA IS NULL OR FlgA=9");
+    tx.commit();
+}
+
+void rollOverAccounts(Store& store)
+{
+    std::string k = Store::qualified(Db::WWW, "kamoku"), k2 = Store::qualified(Db::WWW, "kamoku2"),
+                h = Store::qualified(Db::WWW, "hojokamoku");
+    const std::string budgetRoll =
+        "\"前年度予算\"=\"予算\", \"当初予算\"=\"次年度予算\", \"予算\"=\"次年度予算\", \"注記\"=\"注記２\", \"注記２\"=NULL, "
+        "\"補正額１\"=NULL, \"補正額２\"=NULL, \"補正額３\"=NULL, \"補正額４\"=NULL, \"補正額５\"=NULL, "
+        "\"次年度予算\"=NULL, \"予算増減額\"=NULL, \"予算増減額２\"=NULL";
+    Transaction tx(store);
+    store.exec("UPDATE " + h + " SET \"期首繰越\"=\"残高合計\", \"予算\"=NULL, \"前残高\"=NULL, \"借方\"=NULL, \"貸方\"=NULL, "
+               "\"残高\"=NULL, \"残高合計\"=NULL, \"差異\"=NULL, \"比\"=NULL WHERE kamoku_CD IN (SELECT code FROM " + k +
+               " WHERE FlgB=1)");
+    store.exec("UPDATE " + h + " SET \"予算\"=NULL, \"期首繰越\"=NULL, \"前残高\"=NULL, \"借方\"=NULL, \"貸方\"=NULL, "
+               "\"残高\"=NULL, \"残高合計\"=NULL, \"差異\"=NULL, \"比\"=NULL WHERE kamoku_CD IN (SELECT code FROM " + k +
+               " WHERE FlgB=2)");
+    store.exec("UPDATE " + k + " SET \"期首繰越\"=\"残高合計\", \"前残高\"=NULL, \"借方\"=NULL, \"貸方\"=NULL, \"残高\"=NULL, "
+               "\"残高合計\"=NULL, \"差異\"=NULL, \"前年実績\"=NULL WHERE FlgB=1");
+    store.exec("UPDATE " + k + " SET \"前年実績\"=\"残高合計\", " + budgetRoll +
+               ", \"期首繰越\"=NULL, \"前残高\"=NULL, \"借方\"=NULL, \"貸方\"=NULL, \"残高\"=NULL, \"残高合計\"=NULL, "
+               "\"差異\"=NULL WHERE FlgB=2");
+    store.exec("UPDATE " + k2 + " SET " + budgetRoll +
+               ", \"期首繰越\"=NULL, \"前残高\"=NULL, \"借方\"=NULL, \"貸方\"=NULL, \"残高\"=NULL, \"残高合計\"=NULL, "
+               "\"差異\"=NULL, \"比\"=NULL WHERE FlgB=2");
+    tx.commit();
+}
+
+void purgeAndRenumber(Store& store, core::Session& session, util::Date lastDay)
+{
+    Transaction tx(store);
+    store.exec("DELETE FROM " + Store::qualified(Db::AAA, "denpyou1") + " WHERE hizuke<=?", {std::int64_t(lastDay.toInt())});
+    vouchers::renumberByDate(store, session, session.numberingMode);
+    tx.commit();
+}
+
+} // namespace koeki::compute

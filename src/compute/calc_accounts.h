@@ -1,0 +1,64 @@
+#pragma once
+// The figures of every account of the current unit for a period (opening balance, period debit
+// and credit, closing balance, budget and previous-year differences, ratios, heading totals, the
+// net-asset links between the activity statement and the balance sheet, sub-account balances and
+// the breakdown by description), and the year roll-over of those figures.
+#include "compute/period.h"
+#include "compute/totals.h"
+#include "core/session.h"
+#include "store/store.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace koeki::compute {
+
+inline constexpr const char* kMsgBadSubAccountCode =
+    "補助科目コードに不正がありましたので、この処理を終了して伝票入力画面に入って\"伝票点検\"で確認してください。";
+
+// The eighteen amount columns of an account row, in order.
+enum AccountColumn {
+    kInitialBudget, kSupplement1, kSupplement2, kSupplement3, kSupplement4, kSupplement5, kBudget, kPreviousBudget,
+    kBudgetChange, kBroughtForward, kOpening, kDebit, kCredit, kMovement, kClosing, kDifference, kPreviousActual,
+    kPreviousDifference, kAccountColumns
+};
+extern const std::array<const char*, kAccountColumns> kAccountColumnNames;
+
+struct WorkAccount {
+    std::string code, name;
+    std::optional<int> a, b, c, e, g, h; // FlgA, FlgB, FlgC, FlgE, FlgG, FlgH
+    TotalRow row;                         // level/nature texts and the eighteen columns
+    std::optional<double> ratio, previousRatio; // 比, 実績比
+    int role() const { return g.value_or(0); }
+    std::string natureText() const { return c ? std::to_string(*c) : ""; }
+};
+
+// The work account table in code order, and written back.
+std::vector<WorkAccount> loadWorkAccounts(store::Store& store);
+void saveWorkAccounts(store::Store& store, const std::vector<WorkAccount>& accounts);
+
+struct RunResult {
+    bool ok = true;
+    std::string message; // shown when not empty
+};
+
+// The account computation over the voucher working copy (prepared first for a unit other than 0).
+RunResult calcAccounts(store::Store& store, const core::Session& session, const Period& period);
+// After the fund and property computations: empty amounts become 0; headings stay empty.
+void cleanUpAccounts(store::Store& store);
+
+// The closed year's figures become the next year's starting point in the work tables.
+void rollOverAccounts(store::Store& store);
+// Vouchers up to the last day of the closed year go; the rest are numbered again.
+void purgeAndRenumber(store::Store& store, core::Session& session, util::Date lastDay);
+
+// The totalling passes of the account figures, exposed for their own tests.
+void totalActivityRows(std::vector<WorkAccount>& accounts);
+void totalBalanceSheetRows(std::vector<WorkAccount>& accounts);
+void setNetAssetRows(std::vector<WorkAccount>& accounts);
+void transferIntoBalanceSheet(std::vector<WorkAccount>& accounts);
+void setRatios(std::vector<WorkAccount>& accounts);
+
+} // namespace koeki::compute

@@ -1,0 +1,32 @@
+#pragma once
+// The fund receipts-and-payments figures: every voucher line counted on the fund lines its accounts
+// link to, the opening fund balance, and the totals of the statement.
+#include "compute/calc_accounts.h"
+
+namespace koeki::compute {
+
+// The sixteen amount columns of a fund line, in order (the account columns without the two
+// previous-year ones).
+enum FundColumn {
+    fInitialBudget, fSupplement1, fSupplement2, fSupplement3, fSupplement4, fSupplement5, fBudget, fPreviousBudget,
+    fBudgetChange, fBroughtForward, fOpening, fDebit, fCredit, fMovement, fClosing, fDifference, kFundColumns
+};
+
+struct WorkFundLine {
+    int sno = 0;
+    std::string code, name;
+    std::optional<int> a, b, c, e, h;
+    TotalRow row;
+    std::optional<double> ratio;
+};
+
+std::vector<WorkFundLine> loadWorkFundLines(store::Store& store);
+
+// The fund computation on the working copies the account computation prepared.
+void calcFunds(store::Store& store, const Period& period);
+void cleanUpFunds(store::Store& store);
+
+// The totalling passes of the fund statement, exposed for their own tests.
+void totalFundLines(std::vector<WorkFundLine>& lines);
+
+} // namespace koeki::compute
