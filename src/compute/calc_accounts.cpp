@@ -317,32 +317,47 @@ void writeDescriptions(Store& store, const std::map<std::tuple<std::string, int,
 
 } // namespace
 
-RunResult calcAccounts(Store& store, const core::Session& session, const Period& period)
+void prepareAccountComputation(Store& store, const core::Session& session)
 {
-    if (session.currentUnit != 0) {
-        core::loadWorkingCopy(store, session);
-        core::buildVoucherWorkingCopy(store, session);
-    }
-    {
-        namespace s = koeki::store;
-        Transaction tx(store);
-        store.dropTable(Db::WWW, "WTBL7");
-        store.createTable(Db::WWW, {"WTBL7",
-                                    {s::text("code", 5), s::int32("FlgC"), s::int32("FlgH"), s::text("tekiyoumei", 40),
-                                     s::money("kin0"), s::money("kinL"), s::money("kinR"), s::money("kin1"),
-                                     s::money("kin2"), s::int32("Cnt")},
-                                    {"code", "FlgC", "tekiyoumei"},
-                                    {}});
-        tx.commit();
-    }
+    if (session.currentUnit != 0) core::loadWorkingCopy(store, session);
+    namespace s = koeki::store;
+    Transaction tx(store);
+    store.dropTable(Db::WWW, "WTBL7");
+    store.createTable(Db::WWW, {"WTBL7",
+                                {s::text("code", 5), s::int32("FlgC"), s::int32("FlgH"), s::text("tekiyoumei", 40),
+                                 s::money("kin0"), s::money("kinL"), s::money("kinR"), s::money("kin1"), s::money("kin2"),
+                                 s::int32("Cnt")},
+                                {"code", "FlgC", "tekiyoumei"},
+                                {}});
+    tx.commit();
+}
 
-    auto accounts = loadWorkAccounts(store);
+struct AccountComputation::State {
+    Store& store;
+    Period period;
+    std::vector<WorkAccount> accounts;
     std::unordered_map<std::string, std::size_t> index;
-    for (std::size_t i = 0; i < accounts.size(); ++i) index[accounts[i].code] = i;
-
-    // Opening pass.
-    Money s110, s120, s900;
     std::map<int, std::string> target;
+    std::vector<SubAccountRow> subs;
+    std::map<std::pair<std::string, std::string>, std::size_t> subIndex;
+    std::map<std::tuple<std::string, int, std::string>, DescriptionRow> descriptions;
+    // Most descriptions repeat: their group and the row they count into are looked up once.
+    std::unordered_map<std::string, std::string> groups;
+    std::unordered_map<std::string, DescriptionRow*> descriptionRows;
+    RunResult result;
+
+    State(Store& st, const Period& p) : store(st), period(p) {}
+};
+
+AccountComputation::AccountComputation(Store& store, const Period& period) : s_(std::make_unique<State>(store, period))
+{
+    auto& accounts = s_->accounts;
+    accounts = loadWorkAccounts(store);
+    for (std::size_t i = 0; i < accounts.size(); ++i) s_->index[accounts[i].code] = i;
+
+    // Opening pass: every row starts from its carried-forward balance; the net-asset rows from
+    // the balances of the rows they follow.
+    Money s110, s120, s900;
     for (auto& a : accounts) {
         auto& col = a.row.columns;
         col[kOpening] = col[kBroughtForward];
@@ -356,127 +371,148 @@ RunResult calcAccounts(Store& store, const core::Session& session, const Period&
         if (g == 122) col[kOpening] = s120;
         if (a.b == 1 && g >= 901 && g <= 920) s900 += valueOf(col[kBroughtForward]);
         if (g == 132) col[kOpening] = s900;
-        if (g >= 921 && g <= 926) target[g] = a.code;
-        if (a.b == 1 && a.c == 1 && g >= 901 && g <= 920) target[g] = a.code;
+        if (g >= 921 && g <= 926) s_->target[g] = a.code;
+        if (a.b == 1 && a.c == 1 && g >= 901 && g <= 920) s_->target[g] = a.code;
     }
-
-    // Sub-accounts start from their carried-forward balances.
-    std::vector<SubAccountRow> subs;
-    std::map<std::pair<std::string, std::string>, std::size_t> subIndex;
     for (const auto& r : store.query("SELECT kamoku_CD, hojo_CD, \"期首繰越\" FROM " + Store::qualified(Db::WWW, "hojokamoku"))) {
-        SubAccountRow s;
-        s.account = r.getText("kamoku_CD");
-        s.code = r.getText("hojo_CD");
-        if (!r.isNull("期首繰越")) s.broughtForward = Money(r.getInt("期首繰越"));
-        s.opening = s.broughtForward;
-        subIndex[{s.account, s.code}] = subs.size();
-        subs.push_back(s);
+        SubAccountRow sub;
+        sub.account = r.getText("kamoku_CD");
+        sub.code = r.getText("hojo_CD");
+        if (!r.isNull("期首繰越")) sub.broughtForward = Money(r.getInt("期首繰越"));
+        sub.opening = sub.broughtForward;
+        s_->subIndex[{sub.account, sub.code}] = s_->subs.size();
+        s_->subs.push_back(sub);
     }
+}
 
-    std::map<std::tuple<std::string, int, std::string>, DescriptionRow> descriptions;
-    auto describe = [&](const WorkAccount& a, const std::string& tekiyou, util::Date date, Money amount, bool debitSide) {
-        std::string group = descriptionGroup(tekiyou);
-        auto& d = descriptions[{a.code, a.c.value_or(-1), group}];
-        d.code = a.code;
-        d.nature = a.c;
-        d.link = a.h;
-        d.group = group;
-        ++d.count;
-        if (!(date < period.from)) {
-            (debitSide ? d.kinL : d.kinR) += amount;
-        } else {
-            int natural = debitSide ? 0 : 1;
-            if (a.c == natural) d.kin0 += amount;
-            else if (a.c == 1 - natural) d.kin0 -= amount;
-        }
-    };
+AccountComputation::~AccountComputation() = default;
+
+const RunResult& AccountComputation::result() const { return s_->result; }
+
+bool AccountComputation::addLine(const core::UnitLine& line)
+{
+    State& st = *s_;
+    if (!st.result.ok) return false;
+    auto cls = classifyLine(st.period, line.date, line.adjusting, line.unsettled);
+    if (cls == LineClass::Ignored) return true;
+    bool isPeriod = cls == LineClass::Period;
+
     // Adds an amount into the period column, or into the opening balance signed by the nature.
-    auto post = [](Amount& periodColumn, Amount& opening, bool isPeriod, Money amount, std::optional<int> nature,
+    auto post = [](Amount& periodColumn, Amount& opening, bool period, Money amount, std::optional<int> nature,
                    int positiveNature) {
-        if (isPeriod) {
+        if (period)
             periodColumn = plus(periodColumn, amount);
-        } else if (nature == positiveNature) {
+        else if (nature == positiveNature)
             opening = plus(opening, amount);
-        } else if (nature == 1 - positiveNature) {
+        else if (nature == 1 - positiveNature)
             opening = minus(opening, amount);
-        }
     };
 
-    RunResult result;
-    auto st = store.prepare("SELECT hizuke, Lcode, Rcode, LHcode, RHcode, Lkingaku, Rkingaku, tekiyou1, FlgU, FlgV FROM " +
-                            Store::qualified(Db::WWW, "denpyou1") + " ORDER BY SNo, Sub_No");
-    while (result.ok && st.step()) {
-        util::Date date = util::Date::fromInt(static_cast<int>(store::asInt(st.value(0))));
-        auto cls = classifyLine(period, date, store::asInt(st.value(8)) == 1, store::asInt(st.value(9)) == 1);
-        if (cls == LineClass::Ignored) continue;
-        bool isPeriod = cls == LineClass::Period;
-        std::string tekiyou = store::asText(st.value(7));
+    for (int side = 0; side < 2; ++side) {
+        bool debit = side == 0;
+        auto found = st.index.find(debit ? line.debitCode : line.creditCode);
+        if (found == st.index.end()) continue;
+        WorkAccount& a = st.accounts[found->second];
+        Money amount = (debit ? line.debit : line.credit).value_or(Money());
+        int positive = debit ? 0 : 1;
 
-        for (int side = 0; side < 2 && result.ok; ++side) {
-            bool debit = side == 0;
-            auto found = index.find(store::asText(st.value(debit ? 1 : 2)));
-            if (found == index.end()) continue;
-            WorkAccount& a = accounts[found->second];
-            Money amount(store::asInt(st.value(debit ? 5 : 6)));
-            int positive = debit ? 0 : 1;
-            describe(a, tekiyou, date, amount, debit);
-            post(a.row.columns[debit ? kDebit : kCredit], a.row.columns[kOpening], isPeriod, amount, a.c, positive);
+        auto gi = st.groups.find(line.description);
+        if (gi == st.groups.end()) gi = st.groups.emplace(line.description, descriptionGroup(line.description)).first;
+        const std::string& group = gi->second;
+        std::string key = a.code + '\x1f' + group;
+        auto di = st.descriptionRows.find(key);
+        if (di == st.descriptionRows.end())
+            di = st.descriptionRows.emplace(key, &st.descriptions[{a.code, a.c.value_or(-1), group}]).first;
+        auto& d = *di->second;
+        if (d.count == 0) {
+            d.code = a.code;
+            d.nature = a.c;
+            d.link = a.h;
+            d.group = group;
+        }
+        ++d.count;
+        if (!(line.date < st.period.from))
+            (debit ? d.kinL : d.kinR) += amount;
+        else if (a.c == positive)
+            d.kin0 += amount;
+        else if (a.c == 1 - positive)
+            d.kin0 -= amount;
 
-            std::string subCode = store::asText(st.value(debit ? 3 : 4));
-            auto sub = subIndex.find({a.code, subCode});
-            if (sub == subIndex.end()) continue;
-            auto& s = subs[sub->second];
-            post(debit ? s.debit : s.credit, s.opening, isPeriod, amount, a.c, positive);
+        post(a.row.columns[debit ? kDebit : kCredit], a.row.columns[kOpening], isPeriod, amount, a.c, positive);
 
-            int g = a.role();
-            if (g == 11 || (debit && g == 920)) {
-                int n = subAccountNumber(subCode);
-                bool inRange = g == 11 ? (n >= 921 && n <= 926) : (n >= 901 && n <= 920);
-                if (!inRange) {
-                    result = {false, kMsgBadSubAccountCode};
-                    break;
-                }
-                auto t = target.find(n);
-                if (t == target.end()) continue;
-                auto ti = index.find(t->second);
-                if (ti == index.end()) continue;
-                WorkAccount& linked = accounts[ti->second];
-                // Role 11 mirrors onto the other side of the target, role 920 onto the same side.
-                int column = (g == 11) == debit ? kCredit : kDebit;
-                post(linked.row.columns[column], linked.row.columns[kOpening], isPeriod, amount, a.c, positive);
+        const std::string& subCode = debit ? line.debitSub : line.creditSub;
+        auto sub = st.subIndex.find({a.code, subCode});
+        if (sub == st.subIndex.end()) continue;
+        auto& s = st.subs[sub->second];
+        post(debit ? s.debit : s.credit, s.opening, isPeriod, amount, a.c, positive);
+
+        int g = a.role();
+        if (g == 11 || (debit && g == 920)) {
+            int n = subAccountNumber(subCode);
+            bool inRange = g == 11 ? (n >= 921 && n <= 926) : (n >= 901 && n <= 920);
+            if (!inRange) {
+                st.result = {false, kMsgBadSubAccountCode};
+                return false;
             }
+            auto t = st.target.find(n);
+            if (t == st.target.end()) continue;
+            auto ti = st.index.find(t->second);
+            if (ti == st.index.end()) continue;
+            WorkAccount& linked = st.accounts[ti->second];
+            // Role 11 mirrors onto the other side of the target, role 920 onto the same side.
+            int column = (g == 11) == debit ? kCredit : kDebit;
+            post(linked.row.columns[column], linked.row.columns[kOpening], isPeriod, amount, a.c, positive);
         }
     }
+    return true;
+}
 
-    if (result.ok) {
-        for (auto& a : accounts) balances(a, false);
-        totalActivityRows(accounts);
-        setNetAssetRows(accounts);
-        transferIntoBalanceSheet(accounts);
-        for (auto& a : accounts) balances(a, true);
-        totalBalanceSheetRows(accounts);
-        setRatios(accounts);
-        for (auto& s : subs) {
-            auto ai = index.find(s.account);
-            if (ai == index.end()) continue;
-            const auto& a = accounts[ai->second];
-            Money dr = valueOf(s.debit), cr = valueOf(s.credit);
-            if (a.c == 0 || a.c == 1) {
-                s.movement = a.c == 0 ? dr - cr : cr - dr;
-                s.closing = valueOf(s.movement) + valueOf(s.opening);
-            } else {
-                s.movement.reset();
-                s.closing.reset();
-            }
+void AccountComputation::finish()
+{
+    State& st = *s_;
+    if (!st.result.ok) return;
+    auto& accounts = st.accounts;
+    for (auto& a : accounts) balances(a, false);
+    totalActivityRows(accounts);
+    setNetAssetRows(accounts);
+    transferIntoBalanceSheet(accounts);
+    for (auto& a : accounts) balances(a, true);
+    totalBalanceSheetRows(accounts);
+    setRatios(accounts);
+    for (auto& sub : st.subs) {
+        auto ai = st.index.find(sub.account);
+        if (ai == st.index.end()) continue;
+        const auto& a = accounts[ai->second];
+        Money dr = valueOf(sub.debit), cr = valueOf(sub.credit);
+        if (a.c == 0 || a.c == 1) {
+            sub.movement = a.c == 0 ? dr - cr : cr - dr;
+            sub.closing = valueOf(sub.movement) + valueOf(sub.opening);
+        } else {
+            sub.movement.reset();
+            sub.closing.reset();
         }
     }
+}
 
-    Transaction tx(store);
-    saveWorkAccounts(store, accounts);
-    writeSubAccounts(store, subs);
-    writeDescriptions(store, descriptions, result.ok);
+void AccountComputation::save()
+{
+    State& st = *s_;
+    Transaction tx(st.store);
+    saveWorkAccounts(st.store, st.accounts);
+    writeSubAccounts(st.store, st.subs);
+    writeDescriptions(st.store, st.descriptions, st.result.ok);
     tx.commit();
-    return result;
+}
+
+RunResult calcAccounts(Store& store, const core::Session& session, const Period& period)
+{
+    prepareAccountComputation(store, session);
+    AccountComputation accounts(store, period);
+    core::forEachUnitLine(
+        store, session, [&](const core::UnitLine& line) { return accounts.addLine(line); }, /*inOrder=*/false);
+    accounts.finish();
+    accounts.save();
+    return accounts.result();
 }
 
 void cleanUpAccounts(Store& store)

@@ -6,6 +6,9 @@
 #include "compute/period.h"
 #include "compute/totals.h"
 #include "core/session.h"
+#include "core/working_copy.h"
+
+#include <memory>
 #include "store/store.h"
 
 #include <array>
@@ -44,8 +47,27 @@ struct RunResult {
     std::string message; // shown when not empty
 };
 
-// The account computation over the voucher working copy (prepared first for a unit other than 0).
+// The account computation over the lines of the current unit (for a unit other than 0 its
+// working copy of the accounts is loaded first).
 RunResult calcAccounts(store::Store& store, const core::Session& session, const Period& period);
+
+// The same in parts, so one pass over the lines can feed the fund computation as well.
+class AccountComputation {
+public:
+    AccountComputation(store::Store& store, const Period& period); // reads the work tables, opening pass
+    ~AccountComputation();
+    bool addLine(const core::UnitLine& line); // false once a line stops the run
+    void finish();                            // balances, totals, links, ratios
+    void save();                              // writes the work tables and WTBL7
+    const RunResult& result() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+// Loads the unit's working copy of the accounts (not for unit 0) and recreates WTBL7.
+void prepareAccountComputation(store::Store& store, const core::Session& session);
 // After the fund and property computations: empty amounts become 0; headings stay empty.
 void cleanUpAccounts(store::Store& store);
 

@@ -89,105 +89,127 @@ void totalFundLines(std::vector<WorkFundLine>& lines)
     totalPass(rows, running);
 }
 
-void calcFunds(Store& store, const Period& period)
+struct FundComputation::State {
+    Store& store;
+    Period period;
+    std::vector<WorkFundLine> lines;
+    std::map<std::pair<int, std::string>, std::size_t> bySide;
+    std::map<int, std::size_t> byLink;
+    std::unordered_map<std::string, AccountFlags> accounts;
+
+    State(Store& st, const Period& p) : store(st), period(p) {}
+
+    std::optional<std::size_t> find(int side, const std::string& code) const
+    {
+        auto it = bySide.find({side, code});
+        if (it == bySide.end()) return std::nullopt;
+        return it->second;
+    }
+    void post(std::size_t line, bool debitColumn, bool isPeriod, Money amount, bool addToOpening)
+    {
+        auto& col = lines[line].row.columns;
+        int c = debitColumn ? fDebit : fCredit;
+        if (isPeriod)
+            col[c] = valueOf(col[c]) + amount;
+        else
+            col[fOpening] = valueOf(col[fOpening]) + (addToOpening ? amount : -amount);
+    }
+};
+
+FundComputation::FundComputation(Store& store, const Period& period) : s_(std::make_unique<State>(store, period))
 {
-    auto lines = loadWorkFundLines(store);
+    auto& lines = s_->lines;
+    lines = loadWorkFundLines(store);
     for (auto& l : lines) {
         for (int c : {fOpening, fDebit, fCredit, fMovement, fClosing, fDifference}) l.row.columns[c].reset();
         l.ratio.reset();
     }
-    // Lookups on (FlgC, code), the first line in SNo order; link numbers: the first in (FlgC, code) order.
-    std::map<std::pair<int, std::string>, std::size_t> bySide;
-    std::map<int, std::size_t> byLink;
+    // Lookups on (FlgC, code) take the first line in SNo order; a link number the first in (FlgC, code) order.
     std::vector<std::size_t> order(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         order[i] = i;
-        if (lines[i].c) bySide.emplace(std::make_pair(*lines[i].c, lines[i].code), i);
+        if (lines[i].c) s_->bySide.emplace(std::make_pair(*lines[i].c, lines[i].code), i);
     }
     std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
         return std::make_tuple(lines[x].c.value_or(-1), lines[x].code) < std::make_tuple(lines[y].c.value_or(-1), lines[y].code);
     });
     for (std::size_t i : order)
-        if (lines[i].h && *lines[i].h >= 21 && *lines[i].h <= 50) byLink.emplace(*lines[i].h, i);
-
-    std::unordered_map<std::string, AccountFlags> accounts;
+        if (lines[i].h && *lines[i].h >= 21 && *lines[i].h <= 50) s_->byLink.emplace(*lines[i].h, i);
     for (const auto& r : store.query("SELECT code, FlgA, FlgB, FlgC, FlgG, FlgH, \"期首繰越\" FROM " +
-                                     Store::qualified(Db::WWW, "kamoku"))) {
-        AccountFlags f{optInt(r, "FlgA"), optInt(r, "FlgB"), optInt(r, "FlgC"), optInt(r, "FlgG"), optInt(r, "FlgH"),
-                       Money(r.getInt("期首繰越"))};
-        accounts[r.getText("code")] = f;
+                                     Store::qualified(Db::WWW, "kamoku")))
+        s_->accounts[r.getText("code")] = {optInt(r, "FlgA"), optInt(r, "FlgB"), optInt(r, "FlgC"), optInt(r, "FlgG"),
+                                           optInt(r, "FlgH"), Money(r.getInt("期首繰越"))};
+}
+
+FundComputation::~FundComputation() = default;
+
+void FundComputation::addLine(const core::UnitLine& line)
+{
+    State& st = *s_;
+    auto cls = classifyLine(st.period, line.date, line.adjusting, line.unsettled);
+    if (cls == LineClass::Ignored) return;
+    bool isPeriod = cls == LineClass::Period;
+    const std::string& d = line.debitCode;
+    const std::string& c = line.creditCode;
+    Money l = line.debit.value_or(Money()), r = line.credit.value_or(Money());
+    bool unequal = l != r;
+    static const AccountFlags none;
+    auto fdi = st.accounts.find(d), fci = st.accounts.find(c);
+    const AccountFlags& fd = fdi == st.accounts.end() ? none : fdi->second;
+    const AccountFlags& fc = fci == st.accounts.end() ? none : fci->second;
+    bool gl1 = fd.g == 1, gr1 = fc.g == 1;
+    int bl = fd.b.value_or(0), br = fc.b.value_or(0);
+    int hr = fc.h.value_or(0);
+
+    // The side each account links on: the debit account's payment line first, the credit
+    // account's receipt line first.
+    std::optional<std::size_t> dl, cl;
+    int sl = -1, sr = -1;
+    if (auto x = st.find(0, d)) {
+        dl = x;
+        sl = 0;
+    } else if (auto y = st.find(1, d)) {
+        dl = y;
+        sl = 1;
     }
-    auto find = [&](int side, const std::string& code) -> std::optional<std::size_t> {
-        auto it = bySide.find({side, code});
-        if (it == bySide.end()) return std::nullopt;
-        return it->second;
-    };
-    auto post = [&](std::size_t line, bool debitColumn, bool isPeriod, Money amount, bool addToOpening) {
-        auto& col = lines[line].row.columns;
-        if (isPeriod)
-            col[debitColumn ? fDebit : fCredit] = valueOf(col[debitColumn ? fDebit : fCredit]) + amount;
-        else
-            col[fOpening] = valueOf(col[fOpening]) + (addToOpening ? amount : -amount);
-    };
-
-    auto st = store.prepare("SELECT hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgU, FlgV FROM " +
-                            Store::qualified(Db::WWW, "denpyou1") + " ORDER BY SNo, Sub_No");
-    while (st.step()) {
-        util::Date date = util::Date::fromInt(static_cast<int>(store::asInt(st.value(0))));
-        auto cls = classifyLine(period, date, store::asInt(st.value(5)) == 1, store::asInt(st.value(6)) == 1);
-        if (cls == LineClass::Ignored) continue;
-        bool isPeriod = cls == LineClass::Period;
-        std::string d = store::asText(st.value(1)), c = store::asText(st.value(2));
-        Money l(store::asInt(st.value(3))), r(store::asInt(st.value(4)));
-        bool unequal = l != r;
-        AccountFlags none;
-        const AccountFlags& fd = accounts.count(d) ? accounts[d] : none;
-        const AccountFlags& fc = accounts.count(c) ? accounts[c] : none;
-        bool gl1 = fd.g == 1, gr1 = fc.g == 1;
-        int bl = fd.b.value_or(0), br = fc.b.value_or(0);
-        int hr = fc.h.value_or(0);
-
-        // The side each account links on: the debit account's payment line first, the credit account's receipt line first.
-        std::optional<std::size_t> dl, cl;
-        std::string sl, sr;
-        if (auto x = find(0, d)) { dl = x; sl = "0"; }
-        else if (auto y = find(1, d)) { dl = y; sl = "1"; }
-        if (auto x = find(1, c)) { cl = x; sr = "1"; }
-        else if (auto y = find(0, c)) { cl = y; sr = "0"; }
-
-        bool caseB = (bl == 2 || br == 2) && !sl.empty() && !sr.empty();
-        if (caseB) {
-            if (bl == 2 && br == 1) continue;
-            if (sl == "0") post(*dl, true, isPeriod, l, true);
-            if (sl == "1") post(*dl, true, isPeriod, l, false);
-            if (sr == "1") post(*cl, false, isPeriod, r, true);
-            if (sr == "0") post(*cl, false, isPeriod, r, false);
-            continue;
-        }
-        if (sl == "0" && (gr1 || unequal)) post(*dl, true, isPeriod, l, true);
-        if (sl == "1" && (gr1 || unequal)) post(*dl, true, isPeriod, l, false);
-        bool linked = hr >= 21 && hr <= 50;
-        if (linked) {
-            // A link number without its fund line posts nowhere.
-            auto it = byLink.find(hr);
-            if (it == byLink.end()) continue;
-            if (gl1 || unequal) post(it->second, false, isPeriod, r, true);
-            continue;
-        }
-        if (sr == "1" && (gl1 || unequal)) post(*cl, false, isPeriod, r, true);
-        if (sr == "0" && (gl1 || unequal)) post(*cl, false, isPeriod, r, false);
+    if (auto x = st.find(1, c)) {
+        cl = x;
+        sr = 1;
+    } else if (auto y = st.find(0, c)) {
+        cl = y;
+        sr = 0;
     }
 
+    if ((bl == 2 || br == 2) && sl >= 0 && sr >= 0) {
+        // Both sides linked: both are counted, unless an activity account is paid from a balance-sheet one.
+        if (bl == 2 && br == 1) return;
+        st.post(*dl, true, isPeriod, l, sl == 0);
+        st.post(*cl, false, isPeriod, r, sr == 1);
+        return;
+    }
+    if (sl >= 0 && (gr1 || unequal)) st.post(*dl, true, isPeriod, l, sl == 0);
+    if (hr >= 21 && hr <= 50) {
+        // A link number without its fund line posts nowhere.
+        auto it = st.byLink.find(hr);
+        if (it != st.byLink.end() && (gl1 || unequal)) st.post(it->second, false, isPeriod, r, true);
+        return;
+    }
+    if (sr >= 0 && (gl1 || unequal)) st.post(*cl, false, isPeriod, r, sr == 1);
+}
+
+void FundComputation::finish()
+{
+    State& st = *s_;
+    auto& lines = st.lines;
     // The fund balance at the fiscal start goes to "#1020".
-    if (auto opening = find(1, "#1020")) {
+    if (auto opening = st.find(1, "#1020")) {
         auto& col = lines[*opening].row.columns;
-        for (const auto& [code, f] : accounts) {
+        for (const auto& [code, f] : st.accounts) {
             if (f.g != 1 || f.a != 0) continue;
             if (f.c == 0) col[fOpening] = valueOf(col[fOpening]) + f.broughtForward;
             if (f.c == 1) col[fOpening] = valueOf(col[fOpening]) - f.broughtForward;
         }
     }
-
     for (auto& line : lines) {
         auto& col = line.row.columns;
         if (line.row.nature != "0" && line.row.nature != "1") continue;
@@ -204,12 +226,16 @@ void calcFunds(Store& store, const Period& period)
         line.ratio = static_cast<double>(valueOf(line.row.columns[fClosing]).yen()) / static_cast<double>(budget.yen()) * 100;
         if (*line.ratio > 1000) line.ratio.reset();
     }
+}
 
+void FundComputation::save()
+{
+    State& st = *s_;
     std::string sets = "\"比\"=?";
     for (const char* c : kFundColumnNames) sets += ", " + Store::quoteIdent(c) + "=?";
-    Transaction tx(store);
-    auto update = store.prepare("UPDATE " + Store::qualified(Db::WWW, "kamoku2") + " SET " + sets + " WHERE SNo=?");
-    for (const auto& l : lines) {
+    Transaction tx(st.store);
+    auto update = st.store.prepare("UPDATE " + Store::qualified(Db::WWW, "kamoku2") + " SET " + sets + " WHERE SNo=?");
+    for (const auto& l : st.lines) {
         std::vector<Value> v{l.ratio ? Value{*l.ratio} : Value{}};
         for (const auto& c : l.row.columns) v.push_back(c ? Value{c->yen()} : Value{});
         v.push_back(std::int64_t(l.sno));
@@ -218,6 +244,17 @@ void calcFunds(Store& store, const Period& period)
         update.step();
     }
     tx.commit();
+}
+
+void calcFunds(Store& store, const core::Session& session, const Period& period)
+{
+    FundComputation funds(store, period);
+    core::forEachUnitLine(store, session, [&](const core::UnitLine& line) {
+        funds.addLine(line);
+        return true;
+    });
+    funds.finish();
+    funds.save();
 }
 
 void cleanUpFunds(Store& store)

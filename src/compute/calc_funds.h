@@ -22,8 +22,23 @@ struct WorkFundLine {
 
 std::vector<WorkFundLine> loadWorkFundLines(store::Store& store);
 
-// The fund computation on the working copies the account computation prepared.
-void calcFunds(store::Store& store, const Period& period);
+// The fund computation over the lines of the current unit, on the working copies the account
+// computation prepared.
+void calcFunds(store::Store& store, const core::Session& session, const Period& period);
+
+// The same in parts, for one pass over the lines shared with the account computation.
+class FundComputation {
+public:
+    FundComputation(store::Store& store, const Period& period);
+    ~FundComputation();
+    void addLine(const core::UnitLine& line);
+    void finish();
+    void save();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 void cleanUpFunds(store::Store& store);
 
 // The totalling passes of the fund statement, exposed for their own tests.

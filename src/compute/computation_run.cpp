@@ -44,9 +44,21 @@ RunResult runComputation(Store& store, const core::Session& session, util::Date 
 {
     Period period{session.fiscalStart, from, to, session.adjustmentChoice, session.unsettledChoice};
     if (!period.fiscalStart.isValid()) period.fiscalStart = periodDefaults(store).fiscalStart;
-    auto result = calcAccounts(store, session, period);
+    // One pass over the unit's lines feeds both the account and the fund figures.
+    prepareAccountComputation(store, session);
+    AccountComputation accounts(store, period);
+    FundComputation funds(store, period);
+    core::forEachUnitLine(store, session, [&](const core::UnitLine& line) {
+        if (!accounts.addLine(line)) return false;
+        funds.addLine(line);
+        return true;
+    }, /*inOrder=*/false); // every figure is a sum: the order of the lines does not matter
+    accounts.finish();
+    accounts.save();
+    RunResult result = accounts.result();
     if (!result.ok) return result;
-    calcFunds(store, period);
+    funds.finish();
+    funds.save();
     buildPropertyList(store);
     cleanUpAccounts(store);
     cleanUpFunds(store);

@@ -181,6 +181,56 @@ RatioTable loadRatioTable(Store& store)
     return table;
 }
 
+void forEachUnitLine(Store& store, const Session& session, const std::function<bool(const UnitLine&)>& visit,
+                     bool inOrder)
+{
+    int unit = session.currentUnit;
+    const std::string cols = "hizuke, Lcode, Rcode, LHcode, RHcode, Lkingaku, Rkingaku, tekiyou1, FlgU, FlgV, FlgT";
+    std::string sql = unit == 0 ? "SELECT " + cols + " FROM " + Store::qualified(Db::WWW, "denpyou1")
+                                : "SELECT " + cols + " FROM " + Store::qualified(Db::AAA, "denpyou1") +
+                                      " WHERE FlgT=0 OR FlgT=?";
+    if (inOrder) sql += " ORDER BY SNo, Sub_No";
+    RatioTable ratios;
+    if (unit != 0) ratios = loadRatioTable(store);
+    auto st = store.prepare(sql);
+    if (unit != 0) st.bind(1, Value{std::int64_t(unit)});
+    UnitLine line;
+    auto text = [&](int i, std::string& out) {
+        out.clear();
+        auto v = st.value(i);
+        if (auto s = std::get_if<std::string>(&v)) out = *s;
+        else if (!store::isNull(v)) out = store::asText(v);
+    };
+    auto amount = [&](int i) {
+        auto v = st.value(i);
+        return store::isNull(v) ? std::optional<util::Money>() : std::optional<util::Money>(util::Money(store::asInt(v)));
+    };
+    while (st.step()) {
+        line.date = util::Date::fromInt(static_cast<int>(store::asInt(st.value(0))));
+        text(1, line.debitCode);
+        text(2, line.creditCode);
+        text(3, line.debitSub);
+        text(4, line.creditSub);
+        line.debit = amount(5);
+        line.credit = amount(6);
+        text(7, line.description);
+        line.adjusting = store::asInt(st.value(8)) == 1;
+        line.unsettled = store::asInt(st.value(9)) == 1;
+        bool common = store::asInt(st.value(10)) == 0;
+        if (unit != 0 && common) {
+            if (auto shared = apportionLine(ratios, unit, line.debitCode, line.creditCode, {line.debit, line.credit})) {
+                line.debit = shared->debit;
+                line.credit = shared->credit;
+            }
+        }
+        // A common line that comes to nothing for the unit is not part of its copy.
+        if (unit != 0 && common && line.debit.value_or(util::Money()).isZero() &&
+            line.credit.value_or(util::Money()).isZero())
+            continue;
+        if (!visit(line)) return;
+    }
+}
+
 void buildVoucherWorkingCopy(Store& store, const Session& session)
 {
     int unit = session.currentUnit;

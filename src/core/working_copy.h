@@ -5,6 +5,11 @@
 #include "core/apportionment.h"
 #include "core/session.h"
 #include "store/store.h"
+#include "util/date.h"
+
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace koeki::core {
 
@@ -25,6 +30,22 @@ void prepareByUnitTables(store::Store& store);
 
 // The apportioned accounts of the data path's chart.
 RatioTable loadRatioTable(store::Store& store);
+
+// One line of the current unit as the voucher working copy holds it (common lines already divided).
+struct UnitLine {
+    util::Date date;
+    std::string debitCode, creditCode, debitSub, creditSub, description;
+    std::optional<util::Money> debit, credit;
+    bool adjusting = false, unsettled = false; // FlgU, FlgV = 1
+};
+
+// Visits the lines of the voucher working copy of the current unit in (SNo, Sub_No) order without
+// writing them: for unit 0 the work denpyou1 (the combined total builds it), for a unit the data
+// path's lines read and divided exactly as buildVoucherWorkingCopy writes them. Stops when the
+// callback returns false.
+// With inOrder false the lines come in storage order, for callers whose sums do not depend on it.
+void forEachUnitLine(store::Store& store, const Session& session, const std::function<bool(const UnitLine&)>& visit,
+                     bool inOrder = true);
 
 // Work denpyou1 := the lines of the current unit and the common lines (for unit 0: every line),
 // common lines divided for the unit; FlgT becomes the current unit. A common line whose amounts
