@@ -1,0 +1,65 @@
+#pragma once
+// The neutral report model: what every book, statement, budget, tax and year-end report prints,
+// independent of how it is painted (preview, printer, PDF) or written (spreadsheet, CSV). Builders
+// in the domain fill it; render/ lays it out.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace koeki::reports {
+
+enum class Align { Left, Center, Right };
+enum class Orientation { Portrait, Landscape };
+
+struct Column {
+    std::string caption;  // may hold "\n" for a two-line heading
+    double width = 20;    // relative width; the painter scales the columns to the page
+    Align align = Align::Left;
+    bool amount = false;  // an amount column: figures, right-aligned, separators
+};
+
+struct Cell {
+    std::string text;                  // as printed ("1,234", "△1,234", "12%", a name)
+    std::optional<std::int64_t> value; // the figure behind an amount, for spreadsheets and CSV
+    std::optional<double> rate;        // the figure behind a rate
+    int indent = 0;                    // leading full-width blanks already in `text`, for the layout
+};
+
+struct Row {
+    std::vector<Cell> cells;
+    bool bold = false;
+    bool shaded = false;          // light grey (217, 217, 217)
+    bool ruleAbove = false;
+    bool ruleBelow = false;
+    bool pageBreakBefore = false;
+    bool blank = false;           // an empty spacing line
+};
+
+// The heading block every report of the program carries.
+struct Heading {
+    std::string title;
+    std::string periodFrom;  // "2016年 4月 1日から"
+    std::string periodTo;    // "2017年 3月31日まで"
+    std::string corporationLabel = "法人名";
+    std::string corporation;
+    std::string unitLabel = "部門区分";
+    std::string unitName;
+    std::array<std::string, 5> seals; // captions of the approval-stamp boxes; empty: no box
+};
+
+struct Report {
+    std::string jobTitle;     // the print job's name
+    Orientation orientation = Orientation::Portrait;
+    Heading heading;
+    std::vector<Column> columns;
+    std::vector<Row> rows;
+    double rowHeight = 16;    // points
+    double nameFont = 8;      // points, the name column
+    double amountFont = 9;    // points, the amount columns
+    bool pageNumbers = true;
+    std::string emptyMessage = "印刷する行がありません。";
+};
+
+} // namespace koeki::reports
