@@ -163,6 +163,7 @@ void renumberFundSequence(Store& store)
     store.exec("CREATE TEMP TABLE seq AS SELECT SNo AS old, 100 * row_number() OVER (ORDER BY SNo) AS new FROM " +
                q("kamoku2"));
     for (const char* t : {"kamoku2", "Mkamoku2"}) {
+        if (!store.tableExists(Db::AAA, t)) continue; // a template folder has no unit rows
         store.exec("UPDATE " + q(t) + " SET SNo = -(SELECT new FROM temp.seq WHERE old = SNo)");
         store.exec("UPDATE " + q(t) + " SET SNo = -SNo WHERE SNo < 0");
     }
@@ -205,13 +206,16 @@ void renumberAccountCodes(Store& store, int from, int to, int newStart)
     int t = 0;
     std::map<std::string, std::string> temporary;
     for (const auto& [old, code] : renamed) temporary[old] = "#" + std::to_string(++t);
+    std::vector<Column> present; // a template folder has neither unit rows nor vouchers
+    for (const auto& c : columns)
+        if (store.tableExists(Db::AAA, c.table)) present.push_back(c);
     for (const auto& [old, tmp] : temporary)
-        for (const auto& c : columns)
+        for (const auto& c : present)
             store.exec("UPDATE " + q(c.table) + " SET " + Store::quoteIdent(c.field) + "=? WHERE " +
                            Store::quoteIdent(c.field) + "=?",
                        {tmp, old});
     for (const auto& [old, code] : renamed)
-        for (const auto& c : columns)
+        for (const auto& c : present)
             store.exec("UPDATE " + q(c.table) + " SET " + Store::quoteIdent(c.field) + "=? WHERE " +
                            Store::quoteIdent(c.field) + "=?",
                        {code, temporary[old]});

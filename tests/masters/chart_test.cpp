@@ -246,3 +246,19 @@ TEST_F(ChartTest, FundNamesFromAccounts)
 }
 
 } // namespace
+
+namespace {
+// A template folder holds only the chart: the hidden renumbering tools work there too.
+TEST(ChartTemplateTest, RenumberingWorksOnATemplateFolder)
+{
+    test::Installation inst(false);
+    store::Store tmpl;
+    tmpl.attach(store::Db::AAA, inst.home() + "Data1/", true);
+    auto before = fundLines(tmpl).size();
+    renumberFundSequence(tmpl);
+    EXPECT_EQ(fundLines(tmpl).size(), before);
+    EXPECT_EQ(fundLines(tmpl)[1].sno, 200);
+    renumberAccountCodes(tmpl, 10110, 10110, 10115);
+    EXPECT_TRUE(account(tmpl, "10115").has_value());
+}
+} // namespace
