@@ -2,6 +2,10 @@
 
 #include "core/backup.h"
 #include "core/backup_dialog.h"
+#include "masters/chart_window.h"
+#include "masters/fiscal_header_window.h"
+#include "masters/ratio_window.h"
+#include "masters/unit_registration_window.h"
 #include "core/data_path_dialog.h"
 #include "core/path_registry_dialog.h"
 #include "core/startup.h"
@@ -280,12 +284,12 @@ QWidget *MainWindow::buildSetupPage() {
     };
     const std::vector<Step> firstSteps = {
         {"データパス名", "dataPath", "データの保存先を設定します。", [this] { openDataPathDialog(); }},
-        {"部門登録", "unitRegistration", "会計部門（経理区分）等を設定します。", {}},
-        {"勘定科目設定", "chartOfAccounts", "勘定科目のカスタマイズが出来ます。", {}},
-        {"按分比の設定", "apportionment", "不要の場合は、何もしないでください。", {}},
+        {"部門登録", "unitRegistration", "会計部門（経理区分）等を設定します。", [this] { openUnitRegistration(); }},
+        {"勘定科目設定", "chartOfAccounts", "勘定科目のカスタマイズが出来ます。", [this] { openChart(); }},
+        {"按分比の設定", "apportionment", "不要の場合は、何もしないでください。", [this] { openRatios(); }},
     };
     const std::vector<Step> laterSteps = {
-        {"会計期首", "fiscalHeader", nullptr, {}},
+        {"会計期首", "fiscalHeader", nullptr, [this] { openFiscalHeader(); }},
         {"繰越金設定", "carryForward", nullptr, {}},
         {"予算設定", "budget", nullptr, {}},
         {"前年度実績", "previousYear", nullptr, {}},
@@ -433,6 +437,47 @@ void MainWindow::openPathRegistry() {
     PathRegistryDialog dialog(ctx_, this);
     dialog.exec();
     initialiseDataPath(true);
+    pageChanged();
+}
+
+// Unit registration; after "実　行" the data path is bound again and the chart window opens, whose
+// closing gives every named unit its rows.
+void MainWindow::openUnitRegistration() {
+    bool executed = false, changed = false;
+    if (!guarded(ctx_.messages, this, [&] {
+            UnitRegistrationWindow window(ctx_, this);
+            window.exec();
+            executed = window.executed();
+            changed = window.unitsChanged();
+        }))
+        return;
+    if (executed || changed)
+        initialiseDataPath(false);
+    if (executed)
+        openChart();
+    pageChanged();
+}
+
+void MainWindow::openChart() {
+    guarded(ctx_.messages, this, [&] {
+        ChartWindow window(ctx_, ChartTarget::dataPath(), this);
+        window.exec();
+    });
+}
+
+void MainWindow::openRatios() {
+    guarded(ctx_.messages, this, [&] {
+        RatioWindow window(ctx_, this);
+        window.exec();
+    });
+}
+
+void MainWindow::openFiscalHeader() {
+    guarded(ctx_.messages, this, [&] {
+        FiscalHeaderWindow window(ctx_, this);
+        window.exec();
+    });
+    refreshBanner();
     pageChanged();
 }
 

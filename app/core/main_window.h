@@ -76,6 +76,10 @@ private:
 
     void openDataPathDialog();
     void openPathRegistry();
+    void openUnitRegistration();
+    void openChart();
+    void openRatios();
+    void openFiscalHeader();
     void openBackupDialog();
     void repairFiles();
     void openTablePack();

@@ -21,7 +21,8 @@ using app::StartupController;
 namespace {
 
 // Buttons whose screens exist; every other menu button is shown but disabled for now.
-const QStringList kWorkingButtons = {"dataPath", "pathRegistry", "backup", "repair", "tablePack"};
+const QStringList kWorkingButtons = {"dataPath",  "pathRegistry",  "backup",        "repair",      "tablePack",
+                                     "unitRegistration", "chartOfAccounts", "apportionment", "fiscalHeader"};
 
 const QStringList kAllMenuButtons = {
     "voucherEntry",    "cashEntry",     "generalLedger",   "fundLedger",     "trialBalance",
