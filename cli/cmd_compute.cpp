@@ -3,6 +3,7 @@
 
 #include "compute/computation_run.h"
 #include "core/unit_choice.h"
+#include "core/working_copy.h"
 #include "util/errors.h"
 
 #include <iostream>
@@ -60,15 +61,15 @@ int cmdCompute(Context& ctx)
     int unit = std::atoi(unitText->c_str());
     if (unit == 0) throw Refusal("会計 0（合計）の計算には合計処理が必要です。");
     chooseUnit(ctx, unit);
-    auto defaults = compute::periodDefaults(ctx.store);
     util::Date from = dateOption(ctx, "--from", ctx.session.fiscalStart);
     util::Date to = dateOption(ctx, "--to", ctx.session.fiscalStart.fiscalYearEnd());
-    (void)defaults;
     ctx.session.adjustmentChoice = choice(ctx, "--adjust", 2);
     ctx.session.unsettledChoice = choice(ctx, "--unsettled", 1);
     compute::setWorkPeriod(ctx.store, from, to);
     auto result = compute::runComputation(ctx.store, ctx.session, from, to);
     if (!result.ok) throw Refusal(result.message);
+    // The run reads the unit's lines without copying them; for inspection the copy is written too.
+    core::buildVoucherWorkingCopy(ctx.store, ctx.session);
     std::cout << "計算しました: " << ctx.session.currentUnitName << " " << from.toIsoString() << " - " << to.toIsoString()
               << "\n";
     return 0;
