@@ -1,0 +1,81 @@
+// The trial balance window on a computed unit: check figures agree, the zero filter hides rows,
+// printing builds the chosen layout and the options are kept when the print dialog closes.
+#include "app_fixture.h"
+#include "books/trial_balance.h"
+#include "books/trial_balance_window.h"
+#include "compute/computation_run.h"
+#include "core/unit_choice.h"
+#include "masters/chart_propagation.h"
+#include "masters/units.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QtTest>
+
+using namespace koeki;
+using namespace koeki::app;
+
+class TestTrialBalanceWindow : public QObject {
+    Q_OBJECT
+
+    testing::Installation inst_;
+    std::unique_ptr<testing::Run> run_;
+
+private slots:
+    void initTestCase()
+    {
+        inst_.prepareDataPath();
+        run_ = std::make_unique<testing::Run>();
+        auto& s = run_->store;
+        QVERIFY(core::openProgramDirectory(s, run_->session, inst_.programDirectory()));
+        core::readProgramHeader(s, run_->session);
+        QVERIFY(core::initialiseDataPath(s, run_->session, testing::fixtureToday()));
+        masters::executeUnitRegistration(s, inst_.programDirectory(), 1);
+        masters::propagateChart(s, run_->session, true);
+        s.exec(R"(UPDATE "AAA"."Mkamoku" SET "期首繰越"=500000 WHERE B_ID=1 AND code IN ('10110', '30200'))");
+        s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT) VALUES
+                  (10001, 1, 20160410, '10110', '40410', 300000, 300000, 1),
+                  (10002, 1, 20160415, '50190', '10110', 12000, 12000, 1))");
+        core::commitUnitChoice(s, run_->session, 1);
+        QVERIFY(compute::runComputation(s, run_->session, util::Date::fromYmd(2016, 4, 1),
+                                        util::Date::fromYmd(2017, 3, 31))
+                    .ok);
+    }
+
+    void checksAndFilter()
+    {
+        PeriodChoices choices;
+        TrialBalanceWindow window(run_->ctx, choices);
+        QCOMPARE(window.checkLabel(0)->text(), QStringLiteral("788,000"));
+        QCOMPARE(window.checkLabel(0)->text(), window.checkLabel(1)->text());
+        int all = window.view(books::TrialBalanceView::BalanceSheet)->model()->rowCount();
+        window.hideZeroButton()->setChecked(true);
+        int shown = window.view(books::TrialBalanceView::BalanceSheet)->model()->rowCount();
+        QVERIFY(shown > 0 && shown < all);
+        auto* tabs = window.findChild<QTabWidget*>();
+        for (int i = 0; i < 4; ++i) {
+            tabs->setCurrentIndex(i);
+            QCOMPARE(window.checkLabel(0)->text(), window.checkLabel(1)->text());
+        }
+    }
+
+    void printBuildsTheLayoutAndKeepsOptions()
+    {
+        std::vector<reports::Report> shown;
+        TrialBalancePrintDialog dialog(run_->ctx, books::TrialBalanceView::NetAssetsPrevious,
+                                       [&](const reports::Report& r) { shown.push_back(r); });
+        auto radios = dialog.findChildren<QRadioButton*>();
+        radios[4]->setChecked(true); // "０円の科目": 印刷する
+        dialog.printB();
+        QCOMPARE(shown.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(shown[0].heading.title), QStringLiteral(" 試算表（正味財産増減計算書）"));
+        QCOMPARE(QString::fromStdString(shown[0].columns.back().caption), QStringLiteral("補助科目残高"));
+        dialog.reject();
+        QVERIFY(books::loadTrialBalanceOptions(run_->store).printZeroAccounts);
+    }
+};
+
+QTEST_MAIN(TestTrialBalanceWindow)
+#include "tst_trial_balance_window.moc"
