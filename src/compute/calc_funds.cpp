@@ -63,17 +63,8 @@ void totalFundLines(std::vector<WorkFundLine>& lines)
     auto is = [](const char* level) { return [level](const TotalRow& r) { return r.level == level; }; };
     auto posting = is("0");
 
-    PassRules small{true, SignRule::ByNature, true, {}, {}};
-    small.accumulators.push_back({[](const TotalRow& r) { return levelAfter(r, "1"); }, is("1"), is("1"),
-                                  [](const TotalRow& r) { return r.level == "0" && r.smallMark == 1; }});
-    totalPass(rows, small);
-
-    auto blockLevels = [](const TotalRow& r) { return r.level != "9" && levelAfter(r, "3"); };
-    PassRules major{false, SignRule::ByNature, true, {}, {}};
-    major.accumulators.push_back({blockLevels, is("3"), is("3"), posting});
-    major.accumulators.push_back(
-        {blockLevels, is("2"), [](const TotalRow& r) { return r.level == "2" || r.level == "3"; }, posting});
-    totalPass(rows, major);
+    totalPass(rows, smallTotalsByNature());
+    totalPass(rows, majorTotalsByNature());
 
     PassRules block{false, SignRule::ByNature, true, {}, {}};
     block.accumulators.push_back({{}, is("4"), is("4"), posting});

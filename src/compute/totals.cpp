@@ -8,6 +8,28 @@ using util::Money;
 
 Money valueOf(const Amount& a) { return a.value_or(Money()); }
 
+PassRules smallTotalsByNature()
+{
+    PassRules small{true, SignRule::ByNature, true, {}, {}};
+    small.accumulators.push_back({[](const TotalRow& r) { return levelAfter(r, "1"); },
+                                  [](const TotalRow& r) { return r.level == "1"; },
+                                  [](const TotalRow& r) { return r.level == "1"; },
+                                  [](const TotalRow& r) { return r.level == "0" && r.smallMark == 1; }});
+    return small;
+}
+
+PassRules majorTotalsByNature()
+{
+    auto blockLevels = [](const TotalRow& r) { return r.level != "9" && levelAfter(r, "3"); };
+    auto posting = [](const TotalRow& r) { return r.level == "0"; };
+    PassRules major{false, SignRule::ByNature, true, {}, {}};
+    major.accumulators.push_back({blockLevels, [](const TotalRow& r) { return r.level == "3"; },
+                                  [](const TotalRow& r) { return r.level == "3"; }, posting});
+    major.accumulators.push_back({blockLevels, [](const TotalRow& r) { return r.level == "2"; },
+                                  [](const TotalRow& r) { return r.level == "2" || r.level == "3"; }, posting});
+    return major;
+}
+
 void totalPass(std::vector<TotalRow*>& rows, const PassRules& rules)
 {
     if (rows.empty()) return;

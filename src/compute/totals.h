@@ -56,4 +56,10 @@ inline bool levelAfter(const TotalRow& r, const char* text) { return r.level > t
 
 util::Money valueOf(const Amount& a);
 
+// Rules the net-asset statement and the fund statement share: small-account totals over the
+// marked posting rows that follow them, and semi-major (2) and major (3) totals over every posting
+// row before them, both credit-positive.
+PassRules smallTotalsByNature();
+PassRules majorTotalsByNature();
+
 } // namespace koeki::compute
