@@ -46,7 +46,7 @@ YearSummary generateCorporationYear(const std::string& home, std::int64_t lines,
         open("10120", 30000000);
         open("11100", 50000000);
         open("30200", 32000000);
-        open("30190", 50000000);
+        open("30130", 50000000); // designated net assets behind the basic property
     }
     store.exec("UPDATE \"AAA\".\"Mhojokamoku\" SET \"期首繰越\"=50000000 WHERE kamoku_CD='11100' AND hojo_CD='923'");
 
