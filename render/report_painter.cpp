@@ -1,0 +1,429 @@
+#include "render/report_painter.h"
+
+#include "render/report_fonts.h"
+
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace koeki::render {
+
+using reports::Align;
+using reports::Report;
+using reports::Row;
+
+namespace {
+
+// Sizes in millimetres (mm) and points (pt); converted to device pixels only when painting.
+constexpr double kMarginMm = 15;
+constexpr double kPtMm = 25.4 / 72;
+
+constexpr double kStampWidthMm = 13;      // the square where a stamp goes
+constexpr double kStampCaptionMm = 4.5;   // the small caption cell above it
+constexpr double kStampCaptionPt = 6.5;
+constexpr double kTitlePt = 14;
+constexpr double kHeadingPt = 9.5;        // period, corporation and unit lines
+constexpr double kCaptionPt = 8.5;        // column captions
+constexpr double kPageNumberPt = 9;
+constexpr double kFooterMm = 8;           // reserved under the table for the page number
+constexpr double kCellPadMm = 1.3;
+constexpr double kGapMm = 2;
+
+constexpr double kFrameMm = 0.3;
+constexpr double kCaptionRuleMm = 0.2;
+constexpr double kColumnRuleMm = 0.1;
+constexpr double kRowRuleMm = 0.2;
+constexpr double kStampRuleMm = 0.2;
+
+// A text wider than its box is first condensed (as typesetters set 長体), down to this factor;
+// then its size goes down to kMinFontPt; only then is it elided.
+constexpr double kMinCondense = 0.6;
+constexpr double kMinFontPt = 4.5;
+
+const QColor kShade(217, 217, 217);
+const QColor kCaptionTint(238, 238, 238);
+const QChar kIdeographicSpace(0x3000);
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+double lineMm(double pt)
+{
+    return pt * kPtMm * 1.35;
+}
+
+// Where the parts of one page go, in millimetres from the top left of the paint rect.
+struct Layout {
+    double width = 0, height = 0;
+    std::vector<int> stamps;              // heading seals with a caption, in order
+    double stampLeft = 0;                 // left edge of the stamp boxes (width when none)
+    double titleTop = 0, periodTop = 0, partyTop = 0;
+    bool corporationLine = false, unitLine = false;
+    double captionTop = 0, captionHeight = 0, captionLines = 1;
+    double bodyTop = 0, rowHeight = 0, bodyHeight = 0;
+    std::vector<double> columnX;          // column edges, one more than columns
+};
+
+Layout layOut(const Report& r, double widthMm, double heightMm)
+{
+    Layout l;
+    l.width = widthMm;
+    l.height = heightMm;
+    const auto& h = r.heading;
+    for (int i = 0; i < static_cast<int>(h.seals.size()); ++i)
+        if (!h.seals[i].empty()) l.stamps.push_back(i);
+    l.stampLeft = widthMm - static_cast<double>(l.stamps.size()) * kStampWidthMm;
+    const double stampBottom = l.stamps.empty() ? 0 : kStampCaptionMm + kStampWidthMm;
+
+    l.titleTop = 0;
+    l.periodTop = l.titleTop + lineMm(kTitlePt);
+    double y = l.periodTop;
+    if (!h.periodFrom.empty()) y += lineMm(kHeadingPt);
+    if (!h.periodTo.empty()) y += lineMm(kHeadingPt);
+    l.partyTop = std::max(y, stampBottom) + 1;
+    l.corporationLine = !h.corporation.empty();
+    l.unitLine = !h.unitName.empty();
+    y = l.partyTop + (l.corporationLine + l.unitLine) * lineMm(kHeadingPt);
+
+    l.captionTop = y + kGapMm;
+    for (const auto& c : r.columns)
+        l.captionLines = std::max<double>(l.captionLines, qs(c.caption).count('\n') + 1);
+    l.captionHeight = l.captionLines * lineMm(kCaptionPt) + 1.6;
+    l.bodyTop = l.captionTop + l.captionHeight;
+    l.rowHeight = std::max(r.rowHeight, 4.0) * kPtMm;
+    l.bodyHeight = heightMm - kFooterMm - l.bodyTop;
+
+    double total = 0;
+    for (const auto& c : r.columns) total += std::max(c.width, 0.0);
+    l.columnX.push_back(0);
+    double x = 0;
+    for (const auto& c : r.columns) {
+        x += total > 0 ? std::max(c.width, 0.0) / total * widthMm : widthMm / r.columns.size();
+        l.columnX.push_back(x);
+    }
+    if (!r.columns.empty()) l.columnX.back() = widthMm;
+    return l;
+}
+
+using Page = std::vector<std::size_t>; // indices into Report::rows
+
+// Rows flow down the body; a forced break starts a new page, and no page starts with a blank
+// spacing line.
+std::vector<Page> paginate(const Report& r, const Layout& l)
+{
+    const auto perPage = static_cast<std::size_t>(std::max(1.0, std::floor(l.bodyHeight / l.rowHeight + 1e-6)));
+    std::vector<Page> pages;
+    Page page;
+    for (std::size_t i = 0; i < r.rows.size(); ++i) {
+        const Row& row = r.rows[i];
+        if ((row.pageBreakBefore && !page.empty()) || page.size() == perPage) {
+            pages.push_back(std::move(page));
+            page.clear();
+        }
+        if (row.blank && page.empty()) continue;
+        page.push_back(i);
+    }
+    if (!page.empty() || pages.empty()) pages.push_back(std::move(page));
+    return pages;
+}
+
+class PagePainter {
+public:
+    PagePainter(QPainter& p, const Report& r, const Layout& l)
+        : p_(p), r_(r), l_(l), dpiX_(p.device()->logicalDpiX()), dpiY_(p.device()->logicalDpiY()),
+          gothic_(reportGothicFamily()), mincho_(reportMinchoFamily())
+    {
+    }
+
+    void paint(const Page& rows, int number)
+    {
+        paintHeading();
+        if (r_.columns.empty() || rows.empty()) {
+            QRectF box = rect(0, l_.captionTop, l_.width, lineMm(kHeadingPt) * 2);
+            drawFitted(font(mincho_, kHeadingPt), box, qs(r_.emptyMessage), Qt::AlignHCenter);
+        } else {
+            paintTable(rows);
+        }
+        if (r_.pageNumbers) {
+            QRectF box = rect(0, l_.height - lineMm(kPageNumberPt), l_.width, lineMm(kPageNumberPt));
+            drawFitted(font(mincho_, kPageNumberPt), box, QStringLiteral("- %1 -").arg(number), Qt::AlignHCenter);
+        }
+    }
+
+private:
+    double x(double mm) const { return mm * dpiX_ / 25.4; }
+    double y(double mm) const { return mm * dpiY_ / 25.4; }
+    QRectF rect(double left, double top, double width, double height) const
+    {
+        return QRectF(x(left), y(top), x(width), y(height));
+    }
+    QPen pen(double widthMm) const
+    {
+        // Never below one device pixel, so a low-resolution preview still shows every rule.
+        return QPen(Qt::black, std::max(y(widthMm), 1.0), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    }
+    static QFont font(const QString& family, double pt, bool bold = false)
+    {
+        QFont f(family);
+        f.setPointSizeF(pt);
+        f.setBold(bold);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        f.setKerning(false);
+        return f;
+    }
+    void hLine(double left, double right, double at, double widthMm)
+    {
+        p_.setPen(pen(widthMm));
+        p_.drawLine(QPointF(x(left), y(at)), QPointF(x(right), y(at)));
+    }
+    void vLine(double at, double top, double bottom, double widthMm)
+    {
+        p_.setPen(pen(widthMm));
+        p_.drawLine(QPointF(x(at), y(top)), QPointF(x(at), y(bottom)));
+    }
+
+    // One line of text in a box: condensed, then smaller, and elided only when nothing else fits.
+    void drawFitted(QFont f, const QRectF& box, QString text, Qt::Alignment align)
+    {
+        if (text.isEmpty() || box.width() <= 0) return;
+        const bool bold = f.bold();
+        f.setBold(false); // emboldened below; see embolden()
+        // Never taller than the box.
+        const double boxPt = box.height() * 72 / dpiY_;
+        if (f.pointSizeF() > boxPt * 0.8) f.setPointSizeF(std::max(kMinFontPt, boxPt * 0.8));
+        QFontMetricsF fm(f, p_.device());
+        const auto measure = [&] { return fm.horizontalAdvance(text) + (bold ? emboldening(f) : 0); };
+        double width = measure();
+        double condense = 1;
+        if (width > box.width()) {
+            condense = box.width() / width;
+            if (condense < kMinCondense) {
+                f.setPointSizeF(std::max(kMinFontPt, f.pointSizeF() * condense / kMinCondense));
+                fm = QFontMetricsF(f, p_.device());
+                width = measure();
+                condense = std::min(1.0, box.width() / width);
+                if (condense < kMinCondense * 0.99) { // not just rounding: the size hit its floor
+                    condense = kMinCondense;
+                    text = fm.elidedText(text, Qt::ElideRight, box.width() / condense - (bold ? emboldening(f) : 0));
+                    width = measure();
+                }
+            }
+        }
+        const double drawn = width * condense;
+        double left = box.left();
+        if (align & Qt::AlignRight) left = box.right() - drawn;
+        else if (align & Qt::AlignHCenter) left = box.center().x() - drawn / 2;
+        const double baseline = box.top() + (box.height() - fm.ascent() - fm.descent()) / 2 + fm.ascent();
+
+        p_.save();
+        p_.translate(left, baseline);
+        if (condense != 1) p_.scale(condense, 1);
+        if (bold) p_.translate(emboldening(f) / 2, 0);
+        p_.setFont(f);
+        p_.setPen(Qt::black);
+        p_.drawText(QPointF(0, 0), text);
+        if (bold) embolden(f, text);
+        p_.restore();
+    }
+
+    // How much wider bold text is: the outline stroke, 1/24 em as a rasteriser emboldens.
+    double emboldening(const QFont& f) const { return f.pointSizeF() * dpiY_ / 72 / 24; }
+
+    // Bold without a bold font. Qt's own synthetic bold in a PDF is a second copy shifted by half
+    // a line width, hardly visible in print; instead the glyph outlines are stroked over the text,
+    // which stays one copy for search and copy. Paths are built at 1000 px per em and scaled, as
+    // QPainterPath resolves point sizes at screen resolution.
+    void embolden(const QFont& f, const QString& text)
+    {
+        constexpr int kPathEm = 1000;
+        QFont unit(f);
+        unit.setPixelSize(kPathEm);
+        QPainterPath path;
+        path.addText(0, 0, unit, text);
+        const double scale = f.pointSizeF() * dpiY_ / 72 / kPathEm;
+        p_.scale(scale, scale);
+        p_.strokePath(path, QPen(Qt::black, kPathEm / 24.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
+
+    // A name keeps its indentation at full width; only the words after it are condensed.
+    void drawIndented(const QFont& f, const QRectF& box, const QString& text)
+    {
+        int blanks = 0;
+        while (blanks < text.size() && text[blanks] == kIdeographicSpace) ++blanks;
+        const double indent = blanks * QFontMetricsF(f, p_.device()).horizontalAdvance(kIdeographicSpace);
+        if (blanks == 0 || indent > box.width() / 2) {
+            drawFitted(f, box, text, Qt::AlignLeft);
+            return;
+        }
+        drawFitted(f, box.adjusted(indent, 0, 0, 0), text.mid(blanks), Qt::AlignLeft);
+    }
+
+    void paintHeading()
+    {
+        const auto& h = r_.heading;
+        // Approval stamps: a caption cell over an empty square, packed against the right edge.
+        p_.setBrush(Qt::NoBrush);
+        double left = l_.stampLeft;
+        for (int seal : l_.stamps) {
+            p_.setPen(pen(kStampRuleMm)); // drawFitted below sets its own
+            p_.drawRect(rect(left, 0, kStampWidthMm, kStampCaptionMm));
+            p_.drawRect(rect(left, kStampCaptionMm, kStampWidthMm, kStampWidthMm));
+            drawFitted(font(gothic_, kStampCaptionPt),
+                       rect(left + 0.5, 0, kStampWidthMm - 1, kStampCaptionMm), qs(h.seals[seal]), Qt::AlignHCenter);
+            left += kStampWidthMm;
+        }
+
+        // Title and period centred on the page; when that would run into the stamps, moved left
+        // only as far as needed, and condensed if even the room left of the stamps is too narrow.
+        const QFont title = font(gothic_, kTitlePt, true);
+        const QFont body = font(mincho_, kHeadingPt);
+        const double room = l_.stamps.empty() ? l_.width : l_.stampLeft - 2 * kGapMm;
+        const auto widthMm = [&](const QFont& f, const std::string& s) {
+            return QFontMetricsF(f, p_.device()).horizontalAdvance(qs(s)) * 25.4 / dpiX_;
+        };
+        const double widest = std::max({widthMm(title, h.title), widthMm(body, h.periodFrom), widthMm(body, h.periodTo)});
+        const double centre = std::max(room / 2, std::min(l_.width / 2, room - widest / 2));
+        const double half = std::min(centre, room - centre);
+        const double blockLeft = centre - half, blockWidth = 2 * half;
+
+        drawFitted(title, rect(blockLeft, l_.titleTop, blockWidth, lineMm(kTitlePt)), qs(h.title), Qt::AlignHCenter);
+        double top = l_.periodTop;
+        for (const std::string* line : {&h.periodFrom, &h.periodTo}) {
+            if (line->empty()) continue;
+            drawFitted(body, rect(blockLeft, top, blockWidth, lineMm(kHeadingPt)), qs(*line), Qt::AlignHCenter);
+            top += lineMm(kHeadingPt);
+        }
+
+        // Corporation and unit at the left, labels in one column.
+        const QFontMetricsF fm(body, p_.device());
+        const double labelMm = std::max(fm.horizontalAdvance(qs(h.corporationLabel)),
+                                        fm.horizontalAdvance(qs(h.unitLabel))) * 25.4 / dpiX_ + 3;
+        top = l_.partyTop;
+        const auto party = [&](const std::string& label, const std::string& value) {
+            drawFitted(body, rect(0, top, labelMm, lineMm(kHeadingPt)), qs(label), Qt::AlignLeft);
+            drawFitted(body, rect(labelMm, top, l_.width - labelMm, lineMm(kHeadingPt)), qs(value), Qt::AlignLeft);
+            top += lineMm(kHeadingPt);
+        };
+        if (l_.corporationLine) party(h.corporationLabel, h.corporation);
+        if (l_.unitLine) party(h.unitLabel, h.unitName);
+    }
+
+    void paintTable(const Page& rows)
+    {
+        const double bottom = l_.bodyTop + static_cast<double>(rows.size()) * l_.rowHeight;
+
+        // Column captions: tinted band, each caption centred, one or two lines.
+        p_.fillRect(rect(0, l_.captionTop, l_.width, l_.captionHeight), kCaptionTint);
+        const QFont caption = font(gothic_, kCaptionPt);
+        for (std::size_t c = 0; c < r_.columns.size(); ++c) {
+            const QStringList lines = qs(r_.columns[c].caption).split('\n');
+            const double lineH = lineMm(kCaptionPt);
+            double top = l_.captionTop + (l_.captionHeight - lines.size() * lineH) / 2;
+            for (const QString& line : lines) {
+                drawFitted(caption, rect(l_.columnX[c] + kCellPadMm, top, l_.columnX[c + 1] - l_.columnX[c] - 2 * kCellPadMm, lineH),
+                           line, Qt::AlignHCenter);
+                top += lineH;
+            }
+        }
+
+        double top = l_.bodyTop;
+        for (std::size_t index : rows) {
+            paintRow(r_.rows[index], top);
+            top += l_.rowHeight;
+        }
+
+        // Column rules, the rule under the captions and the frame, over the fills.
+        for (std::size_t c = 1; c < r_.columns.size(); ++c) vLine(l_.columnX[c], l_.captionTop, bottom, kColumnRuleMm);
+        hLine(0, l_.width, l_.bodyTop, kCaptionRuleMm);
+        p_.setPen(pen(kFrameMm));
+        p_.setBrush(Qt::NoBrush);
+        p_.drawRect(rect(0, l_.captionTop, l_.width, bottom - l_.captionTop));
+    }
+
+    void paintRow(const Row& row, double top)
+    {
+        if (row.shaded) p_.fillRect(rect(0, top, l_.width, l_.rowHeight), kShade);
+        if (!row.blank) {
+            for (std::size_t c = 0; c < r_.columns.size() && c < row.cells.size(); ++c) {
+                const auto& column = r_.columns[c];
+                const QString text = qs(row.cells[c].text);
+                if (text.isEmpty()) continue;
+                const QFont f = font(mincho_, column.amount ? r_.amountFont : r_.nameFont, row.bold);
+                const QRectF box = rect(l_.columnX[c] + kCellPadMm, top,
+                                        l_.columnX[c + 1] - l_.columnX[c] - 2 * kCellPadMm, l_.rowHeight);
+                if (column.amount || column.align == Align::Right) drawFitted(f, box, text, Qt::AlignRight);
+                else if (column.align == Align::Center) drawFitted(f, box, text, Qt::AlignHCenter);
+                else drawIndented(f, box, text);
+            }
+        }
+        if (row.ruleAbove) hLine(0, l_.width, top, kRowRuleMm);
+        if (row.ruleBelow) hLine(0, l_.width, top + l_.rowHeight, kRowRuleMm);
+    }
+
+    QPainter& p_;
+    const Report& r_;
+    const Layout& l_;
+    double dpiX_, dpiY_;
+    QString gothic_, mincho_;
+};
+
+void setA4(const Report& report, QPagedPaintDevice& device)
+{
+    const auto orientation =
+        report.orientation == reports::Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+    const QMarginsF margins(kMarginMm, kMarginMm, kMarginMm, kMarginMm);
+    if (device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation, margins, QPageLayout::Millimeter)))
+        return;
+    // A printer whose hardware margins are wider keeps them; paper and orientation still apply.
+    device.setPageSize(QPageSize(QPageSize::A4));
+    device.setPageOrientation(orientation);
+    device.setPageMargins(margins, QPageLayout::Millimeter);
+}
+
+} // namespace
+
+int paintReport(const Report& report, QPagedPaintDevice& device)
+{
+    if (device.paintingActive()) return 0;
+    registerReportFonts();
+    setA4(report, device);
+    QPainter painter;
+    if (!painter.begin(&device)) return 0;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    const double widthMm = device.width() * 25.4 / device.logicalDpiX();
+    const double heightMm = device.height() * 25.4 / device.logicalDpiY();
+    const Layout layout = layOut(report, widthMm, heightMm);
+    const std::vector<Page> pages = paginate(report, layout);
+    PagePainter pagePainter(painter, report, layout);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0) device.newPage();
+        pagePainter.paint(pages[i], static_cast<int>(i) + 1);
+    }
+    painter.end();
+    return static_cast<int>(pages.size());
+}
+
+void writePdf(const Report& report, const QString& path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(1200);
+    writer.setTitle(qs(report.jobTitle));
+    writer.setCreator(QStringLiteral("Koeki"));
+    if (paintReport(report, writer) == 0)
+        throw std::runtime_error("cannot write PDF " + path.toStdString());
+}
+
+} // namespace koeki::render

@@ -1,0 +1,129 @@
+// The report preview: opens on a report, counts its pages, and writes the files its buttons offer.
+#include "tests/render/sample_report.h"
+#include "util/cp932.h"
+#include "render/report_tables.h"
+#include "widgets/message_sink.h"
+#include "widgets/program_font.h"
+#include "widgets/report_view.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPrintPreviewWidget>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace koeki;
+
+class TstReportView : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+
+    // Clicks a save button, answering the file dialog with `chosen`; returns what landed in `written`.
+    QByteArray saveWith(app::ReportView& view, const QString& actionName, const QString& chosen,
+                        const QString& written = {}, QString* suggested = nullptr)
+    {
+        view.setFileChooser([&](QWidget*, const QString& s) {
+            if (suggested) *suggested = s;
+            return dir_.filePath(chosen);
+        });
+        auto* action = view.findChild<QAction*>(actionName);
+        if (!action) return {};
+        action->trigger();
+        QFile file(dir_.filePath(written.isEmpty() ? chosen : written));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void opensOnTheReport()
+    {
+        app::RecordingMessageSink messages;
+        app::ReportView view(test::sampleTrialBalance(60), messages);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.windowTitle(), QStringLiteral("合計残高試算表"));
+        QVERIFY(view.windowState() & Qt::WindowMaximized);
+        QCOMPARE(view.pageCount(), 2);
+        auto* label = view.findChild<QLabel*>(QStringLiteral("pageCountLabel"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("2 ページ"));
+        for (const char* name : {"printAction", "pdfAction", "xlsxAction", "csvAction", "zoomInAction", "zoomOutAction",
+                                 "fitWidthAction", "closeAction"})
+            QVERIFY2(view.findChild<QAction*>(QString::fromLatin1(name)), name);
+    }
+
+    void csvIsShiftJisWithTheReportsLines()
+    {
+        const auto report = test::sampleTrialBalance(8);
+        app::RecordingMessageSink messages;
+        app::ReportView view(report, messages);
+        QString suggested;
+        const QByteArray bytes = saveWith(view, QStringLiteral("csvAction"), QStringLiteral("tb"), QStringLiteral("tb.csv"), &suggested);
+        QVERIFY(suggested.endsWith(QStringLiteral("合計残高試算表.csv")));
+        QCOMPARE(util::decodeCp932(bytes.toStdString()), render::reportCsv(report));
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("CSVファイルに保存しました。\n") + dir_.filePath("tb.csv")});
+    }
+
+    // A name Shift_JIS cannot hold: the user is told which, and may keep UTF-8 instead.
+    void csvFallsBackToUtf8WhenTheUserAgrees()
+    {
+        auto report = test::sampleTrialBalance(3);
+        report.rows[1].cells[0].text = "𠮷田基金";
+        app::RecordingMessageSink messages;
+        messages.queueAnswer(QMessageBox::Yes);
+        app::ReportView view(report, messages);
+        const QByteArray bytes = saveWith(view, QStringLiteral("csvAction"), QStringLiteral("u.csv"));
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(bytes.mid(3).toStdString(), render::reportCsv(report));
+        QCOMPARE(messages.messages().first().kind, app::RecordingMessageSink::Kind::Question);
+        QVERIFY(messages.texts().first().contains(QStringLiteral("「𠮷」(U+20BB7)")));
+
+        app::RecordingMessageSink refusing;
+        refusing.queueAnswer(QMessageBox::No);
+        app::ReportView again(report, refusing);
+        QVERIFY(saveWith(again, QStringLiteral("csvAction"), QStringLiteral("no.csv")).isEmpty());
+        QVERIFY(!QFile::exists(dir_.filePath("no.csv")));
+    }
+
+    void pdfAndWorkbookAreWritten()
+    {
+        app::RecordingMessageSink messages;
+        app::ReportView view(test::sampleTrialBalance(5), messages);
+        QVERIFY(saveWith(view, QStringLiteral("pdfAction"), QStringLiteral("r.pdf")).startsWith("%PDF"));
+        QVERIFY(saveWith(view, QStringLiteral("xlsxAction"), QStringLiteral("r.xlsx")).startsWith("PK"));
+        QCOMPARE(messages.messages().size(), 2);
+    }
+
+    void aFailedSaveIsReported()
+    {
+        app::RecordingMessageSink messages;
+        app::ReportView view(test::sampleTrialBalance(5), messages);
+        view.setFileChooser([&](QWidget*, const QString&) { return dir_.filePath("missing/r.pdf"); });
+        QCOMPARE(view.savePdf(), QString());
+        QCOMPARE(messages.messages().size(), 1);
+        QCOMPARE(messages.messages().first().kind, app::RecordingMessageSink::Kind::Warning);
+    }
+
+    // For the documentation, on a real display:
+    //   xvfb-run -a -s "-screen 0 1366x768x24" env KOEKI_SCREENSHOT_DIR=<folder> tests/tst_report_view screenshot
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("KOEKI_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("KOEKI_SCREENSHOT_DIR is not set");
+        app::applyProgramFont();
+        app::RecordingMessageSink messages;
+        app::ReportView view(test::sampleTrialBalance(60), messages);
+        view.setGeometry(QGuiApplication::primaryScreen()->availableGeometry()); // no window manager to maximise
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::qWait(300);
+        QVERIFY(view.grab().save(QDir(dir).filePath(QStringLiteral("report-view.png"))));
+    }
+};
+
+QTEST_MAIN(TstReportView)
+#include "tst_report_view.moc"

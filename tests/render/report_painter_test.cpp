@@ -1,0 +1,232 @@
+// Report pages as the user receives them: the PDF is read back with poppler's pdftotext, pdffonts
+// and pdfinfo, so these tests see what a viewer, a search or a copy sees.
+#include "render/report_painter.h"
+#include "support/temp_home.h"
+#include "tests/render/sample_report.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QPdfWriter>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+using namespace koeki;
+
+namespace {
+
+void ensureGuiApplication()
+{
+    if (QGuiApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "koeki_render_tests";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv); // lives as long as the test program
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Runs a poppler tool on a PDF and returns what it printed; pdftotext is told to print ("-").
+std::string run(const std::string& tool, const std::string& pdf, const std::string& out)
+{
+    const std::string toStdout = tool.starts_with("pdftotext") ? " -" : "";
+    const std::string cmd = tool + " '" + pdf + "'" + toStdout + " > '" + out + "' 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return readFile(out);
+}
+
+std::string withoutBlanks(std::string s)
+{
+    std::erase(s, ' ');
+    return s;
+}
+
+std::vector<std::string> splitPages(const std::string& text)
+{
+    std::vector<std::string> pages;
+    std::size_t start = 0;
+    for (std::size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
+        pages.push_back(text.substr(start, ff - start));
+    return pages;
+}
+
+// Code points U+2E80-U+2FDF (CJK radicals): three-byte UTF-8 E2 BA 80 .. E2 BF 9F.
+bool hasRadical(const std::string& utf8)
+{
+    for (std::size_t i = 0; i + 2 < utf8.size(); ++i) {
+        const auto b0 = static_cast<unsigned char>(utf8[i]), b1 = static_cast<unsigned char>(utf8[i + 1]);
+        if (b0 == 0xE2 && b1 >= 0xBA && b1 <= 0xBF) return true;
+    }
+    return false;
+}
+
+struct Word {
+    double xMin, yMin, xMax, yMax;
+    std::string text;
+};
+
+std::vector<Word> wordsOfFirstPage(const std::string& bboxHtml)
+{
+    const std::string page = bboxHtml.substr(0, bboxHtml.find("</page>"));
+    static const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    std::vector<Word> words;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), word); it != std::sregex_iterator(); ++it)
+        words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+    return words;
+}
+
+constexpr double kPt = 72 / 25.4;
+
+class ReportPainterTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ensureGuiApplication(); }
+
+    std::string pdf(const reports::Report& report, const std::string& name = "r.pdf")
+    {
+        const std::string path = dir.str() + name;
+        render::writePdf(report, QString::fromStdString(path));
+        return path;
+    }
+    std::string text(const std::string& pdfPath) { return run("pdftotext -layout", pdfPath, dir.str() + "out.txt"); }
+
+    test::TempDir dir;
+};
+
+// Copied or searched PDF text used to read ⾦ (U+2F8F), ⽅, ⽬, ⾼, ⽇, ⽉ (Kangxi radicals) for
+// 金, 方, 目, 高, 日, 月: the writer's ToUnicode map took the lowest code point of the shared glyph.
+TEST_F(ReportPainterTest, EveryPageCarriesTheHeadingAndReadsAsOrdinaryKanji)
+{
+    const auto report = test::sampleTrialBalance(60);
+    QPdfWriter counted(QString::fromStdString(dir.str() + "counted.pdf"));
+    const int painted = render::paintReport(report, counted);
+
+    const std::string all = text(pdf(report));
+    const auto pages = splitPages(all);
+    ASSERT_GT(painted, 1);
+    EXPECT_EQ(static_cast<int>(pages.size()), painted);
+
+    EXPECT_FALSE(hasRadical(all));
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i + 1));
+        const std::string page = withoutBlanks(pages[i]);
+        for (const char* expected : {"合計残高試算表", "2016年4月1日から", "2017年3月31日まで", "法人名公益財団法人みどり会",
+                                     "部門区分一般会計", "科目", "借方金額", "貸方金額", "理事長", "担当"})
+            EXPECT_NE(page.find(expected), std::string::npos) << expected;
+        EXPECT_NE(page.find("-" + std::to_string(i + 1) + "-"), std::string::npos);
+    }
+    for (const char* expected : {"現金預金", "事業費／給料手当", "1,234,567", "△543,209", "100.0%",
+                                 // a name far wider than its column is condensed, never cut
+                                 "什器備品）"})
+        EXPECT_NE(all.find(expected), std::string::npos) << expected;
+
+    const std::string info = run("pdfinfo", dir.str() + "r.pdf", dir.str() + "info.txt");
+    EXPECT_NE(info.find("合計残高試算表"), std::string::npos) << "job title as the document title";
+}
+
+TEST_F(ReportPainterTest, EmbedsTheRenamedReportFonts)
+{
+    const std::string fonts = run("pdffonts", pdf(test::sampleTrialBalance(5)), dir.str() + "fonts.txt");
+    std::regex embedded(R"(Koeki(Gothic|Mincho)\s.*\byes\b)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(fonts.begin(), fonts.end(), embedded), std::sregex_iterator()), 2)
+        << fonts;
+    EXPECT_EQ(fonts.find("IPAex"), std::string::npos) << fonts;
+}
+
+// Long texts are condensed into their boxes: nothing crosses a column rule or runs into the stamps.
+TEST_F(ReportPainterTest, TextsStayInsideTheirBoxes)
+{
+    auto report = test::sampleTrialBalance(20);
+    report.heading.title = "正味財産増減計算書内訳表（公益目的事業会計）";
+    report.rows[1].cells[1] = test::sampleAmountCell(-123456789012LL);
+    const auto words = wordsOfFirstPage(run("pdftotext -bbox", pdf(report), dir.str() + "bbox.html"));
+    ASSERT_FALSE(words.empty());
+
+    double total = 0;
+    for (const auto& c : report.columns) total += c.width;
+    const double left = 15 * kPt, width = 180 * kPt;
+    const double nameRight = left + report.columns[0].width / total * width;
+    const double firstAmountRight = left + (report.columns[0].width + report.columns[1].width) / total * width;
+    const double stampsLeft = left + width - 5 * 13 * kPt;
+
+    int checked = 0;
+    for (const auto& w : words) {
+        if (w.text.find("減価償却費") != std::string::npos) {
+            EXPECT_GT(w.xMin, left);
+            EXPECT_LE(w.xMax, nameRight) << w.text;
+            ++checked;
+        }
+        if (w.text == "△123,456,789,012") {
+            EXPECT_GT(w.xMin, nameRight);
+            EXPECT_LE(w.xMax, firstAmountRight);
+            ++checked;
+        }
+        if (w.text.find("正味財産") != std::string::npos) {
+            EXPECT_LT(w.xMax, stampsLeft);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 3);
+}
+
+struct PagingCase {
+    const char* name;
+    int rows;
+    std::vector<int> breaksBefore;
+    bool landscape;
+    int pages;
+};
+
+void PrintTo(const PagingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReportPagingTest : public ReportPainterTest, public ::testing::WithParamInterface<PagingCase> {};
+
+TEST_P(ReportPagingTest, PagesAndPaper)
+{
+    const auto& c = GetParam();
+    auto report = test::sampleTrialBalance(c.rows);
+    for (int i : c.breaksBefore) report.rows[static_cast<std::size_t>(i)].pageBreakBefore = true;
+    if (c.landscape) report.orientation = reports::Orientation::Landscape;
+
+    QPdfWriter writer(QString::fromStdString(dir.str() + "p.pdf"));
+    EXPECT_EQ(render::paintReport(report, writer), c.pages);
+    const std::string info = run("pdfinfo", dir.str() + "p.pdf", dir.str() + "info.txt");
+    EXPECT_NE(info.find("Pages:           " + std::to_string(c.pages) + "\n"), std::string::npos) << info;
+    EXPECT_NE(info.find(c.landscape ? "842 x 595" : "595 x 842"), std::string::npos) << info;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportPagingTest,
+                         ::testing::Values(PagingCase{"one_page", 10, {}, false, 1},
+                                           PagingCase{"forced_breaks", 10, {3, 7}, false, 3},
+                                           PagingCase{"break_on_first_row_adds_no_page", 10, {0}, false, 1},
+                                           PagingCase{"landscape_holds_fewer_rows", 30, {}, true, 2},
+                                           PagingCase{"portrait_holds_thirty", 30, {}, false, 1},
+                                           PagingCase{"no_rows", 0, {}, false, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReportPainterTest, AReportWithoutRowsSaysSo)
+{
+    auto report = test::sampleTrialBalance(0);
+    const std::string page = withoutBlanks(text(pdf(report)));
+    EXPECT_NE(page.find("印刷する行がありません。"), std::string::npos) << page;
+    EXPECT_NE(page.find("合計残高試算表"), std::string::npos);
+}
+
+TEST_F(ReportPainterTest, AnUnwritablePathIsAnError)
+{
+    EXPECT_THROW(render::writePdf(test::sampleTrialBalance(3), QString::fromStdString(dir.str() + "no/such/dir/r.pdf")),
+                 std::runtime_error);
+}
+
+} // namespace
