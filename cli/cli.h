@@ -46,6 +46,7 @@ int cmdImportVouchers(Context& ctx);
 int cmdExportVouchers(Context& ctx);
 int cmdCompute(Context& ctx);
 int cmdDump(Context& ctx);
+int cmdReport(Context& ctx);
 void chooseUnit(Context& ctx, int unit);
 
 // Binds the data path of the program header; a refusal when it is missing or broken.

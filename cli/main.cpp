@@ -61,6 +61,9 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND
   compute --unit N [--from D] [--to D] [--adjust 0|1|2] [--unsettled 0|1]
                                         会計の計算を実行し、作業テーブルに結果を残します
   dump TABLE                            作業テーブルを CSV（UTF-8）で表示します
+  report trial-balance --unit N [--from D] [--to D] [--adjust 0|1|2] [--unsettled 0|1]
+         [--view bs|pl-previous|funds|pl-budget] [--sub-accounts] --format pdf|xlsx|csv [-o FILE]
+                                        試算表を計算して出力します
   backup [--to DIR] [--mode 0|1]        データパスをバックアップします（0 時系列保存、1 上書保存）
   repair                                破損ファイルの修復を実行します
 
@@ -69,13 +72,17 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND
 )";
 
 // Options that take no value.
-bool isFlag(const std::string& name) { return name == "--help"; }
+bool isFlag(const std::string& name) { return name == "--help" || name == "--sub-accounts"; }
 
 Args parse(int argc, char** argv)
 {
     Args a;
     for (int i = 1; i < argc; ++i) {
         std::string s = argv[i];
+        if (s == "-o" && i + 1 < argc) {
+            a.options.emplace("-o", argv[++i]);
+            continue;
+        }
         if (s.rfind("--", 0) == 0) {
             std::string value;
             auto eq = s.find('=');
@@ -126,6 +133,7 @@ int main(int argc, char** argv)
         if (cmd == "export-vouchers") return cmdExportVouchers(ctx);
         if (cmd == "compute") return cmdCompute(ctx);
         if (cmd == "dump") return cmdDump(ctx);
+        if (cmd == "report") return cmdReport(ctx);
         if (cmd == "repair") return cmdRepair(ctx);
         std::cerr << "不明なコマンドです: " << cmd << "\n" << kUsage;
         return 2;
