@@ -162,8 +162,9 @@ void TrialBalanceWindow::fill(TrialBalanceView v)
     }
     auto* view = views_[static_cast<int>(v)];
     view->resizeColumnsToContents();
-    view->setColumnWidth(1, std::max(view->columnWidth(1), 300));
-    for (int c = 2; c < model->columnCount(); ++c) view->setColumnWidth(c, std::max(view->columnWidth(c), 110));
+    for (int c = 2; c < model->columnCount(); ++c) view->setColumnWidth(c, std::max(view->columnWidth(c), 130));
+    // The name takes the room that is left, so the grid fills the maximised window.
+    view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
 }
 
 void TrialBalanceWindow::updateChecks()
@@ -306,8 +307,9 @@ void TrialBalancePrintDialog::print(bool withSubAccounts)
 
 void TrialBalancePrintDialog::done(int result)
 {
-    // The options are kept whether or not anything was printed.
-    guarded(ctx_.messages, this, [&] { books::saveTrialBalanceOptions(ctx_.store, options()); });
+    // The options are kept whether or not anything was printed (a view-only login changes nothing).
+    if (!ctx_.session.viewOnly)
+        guarded(ctx_.messages, this, [&] { books::saveTrialBalanceOptions(ctx_.store, options()); });
     QDialog::done(result);
 }
 

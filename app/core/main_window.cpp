@@ -2,7 +2,9 @@
 
 #include "core/backup.h"
 #include "core/backup_dialog.h"
+#include "books/trial_balance_window.h"
 #include "masters/chart_window.h"
+#include "widgets/report_view.h"
 #include "masters/fiscal_header_window.h"
 #include "masters/ratio_window.h"
 #include "masters/unit_registration_window.h"
@@ -233,8 +235,11 @@ QWidget *MainWindow::buildMainPage() {
         {"消費税計算", "consumptionTax", 2, 2, true, false},
     };
     for (const auto &r : reports) {
-        auto *b =
-            addAction(QString::fromUtf8(r.caption), QString::fromUtf8(r.name), page, r.needsUnit, false);
+        std::function<void()> run;
+        if (std::string(r.name) == "trialBalance")
+            run = [this] { openTrialBalance(); };
+        auto *b = addAction(QString::fromUtf8(r.caption), QString::fromUtf8(r.name), page, r.needsUnit, false,
+                            std::move(run));
         if (r.book)
             bookButtons_.push_back(b);
         grid->addWidget(b, r.row, r.column);
@@ -479,6 +484,24 @@ void MainWindow::openFiscalHeader() {
     });
     refreshBanner();
     pageChanged();
+}
+
+// "試  算  表": the period dialog computes the unit; the window shows what it left; the
+// adjusting-voucher choice is reset when it closes.
+void MainWindow::openTrialBalance() {
+    PeriodDialog period(ctx_, PeriodDialog::Kind::Ledger, ledgerPeriod_, this);
+    if (period.exec() != QDialog::Accepted)
+        return;
+    guarded(ctx_.messages, this, [&] {
+        TrialBalanceWindow window(ctx_, ledgerPeriod_, this);
+        window.showReport = [this](const reports::Report &report) {
+            ReportView view(report, ctx_.messages, this);
+            view.exec();
+        };
+        window.showMaximized();
+        window.exec();
+    });
+    ctx_.session.adjustmentChoice = 0;
 }
 
 void MainWindow::openBackupDialog() {

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: a banner and three pages of menu buttons. It navigates only: every rule comes
 // from the domain, every screen owns its own work.
+#include "compute/period_dialog.h"
 #include "core/app_context.h"
 
 #include <QMainWindow>
@@ -50,6 +51,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    PeriodChoices ledgerPeriod_; // the period dialog remembers its choices while the program runs
     struct MenuAction {
         QPushButton *button = nullptr;
         bool needsUnit = false;
@@ -80,6 +82,7 @@ private:
     void openChart();
     void openRatios();
     void openFiscalHeader();
+    void openTrialBalance();
     void openBackupDialog();
     void repairFiles();
     void openTablePack();

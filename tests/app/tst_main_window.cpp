@@ -22,7 +22,7 @@ namespace {
 
 // Buttons whose screens exist; every other menu button is shown but disabled for now.
 const QStringList kWorkingButtons = {"dataPath",  "pathRegistry",  "backup",        "repair",      "tablePack",
-                                     "unitRegistration", "chartOfAccounts", "apportionment", "fiscalHeader"};
+                                     "unitRegistration", "chartOfAccounts", "apportionment", "fiscalHeader", "trialBalance"};
 
 const QStringList kAllMenuButtons = {
     "voucherEntry",    "cashEntry",     "generalLedger",   "fundLedger",     "trialBalance",
@@ -221,8 +221,10 @@ private slots:
         core::setPassword(install_->setupStore(), core::PasswordKind::ViewOnly, "24680");
         QCOMPARE(start("24680"), StartupController::Outcome::Ready);
         QVERIFY(run_->session.viewOnly);
+        // Reading stays possible: the reports only fill the work tables.
+        const QStringList readers = {"trialBalance"};
         for (const QString &name : kAllMenuButtons)
-            QVERIFY2(!button(name)->isEnabled(), qPrintable(name));
+            QVERIFY2(button(name)->isEnabled() == readers.contains(name), qPrintable(name));
         QVERIFY(window_->findChild<QPushButton *>("close")->isEnabled());
     }
 

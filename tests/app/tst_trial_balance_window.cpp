@@ -61,6 +61,21 @@ private slots:
         }
     }
 
+    // KOEKI_SCREENSHOT_DIR=<dir>: saves the window as it looks at 1366×768.
+    void screenshot()
+    {
+        QString dir = qEnvironmentVariable("KOEKI_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("screenshots only on request");
+        QApplication::setFont(QFont(QStringLiteral("IPAexGothic"), 10));
+        PeriodChoices choices;
+        TrialBalanceWindow window(run_->ctx, choices);
+        window.resize(1366, 740);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(200);
+        QVERIFY(window.grab().save(dir + "/trial-balance-window.png"));
+    }
+
     void printBuildsTheLayoutAndKeepsOptions()
     {
         std::vector<reports::Report> shown;
