@@ -46,16 +46,16 @@ void registerUnits(Context& ctx)
     if (unitArgs.empty() && !templateArg) return;
 
     masters::openUnitRegistration(store);
-    for (const auto& spec : unitArgs) {
-        auto first = spec.find(':');
-        auto second = first == std::string::npos ? std::string::npos : spec.find(':', first + 1);
-        std::string code = spec.substr(0, first);
-        std::string name = first == std::string::npos ? "" : spec.substr(first + 1, second - first - 1);
-        std::string kind = second == std::string::npos ? "1" : spec.substr(second + 1);
+    for (const auto& unitArg : unitArgs) {
+        auto first = unitArg.find(':');
+        auto second = first == std::string::npos ? std::string::npos : unitArg.find(':', first + 1);
+        std::string code = unitArg.substr(0, first);
+        std::string name = first == std::string::npos ? "" : unitArg.substr(first + 1, second - first - 1);
+        std::string kind = second == std::string::npos ? "1" : unitArg.substr(second + 1);
         if (code.empty() || code.size() > 2 || code.find_first_not_of("0123456789") != std::string::npos ||
             std::stoi(code) < 1 || std::stoi(code) > 19 || name.empty() ||
             kind.find_first_not_of("0123") != std::string::npos || kind.size() != 1)
-            throw Refusal("--unit は 番号(1～19):名称[:集計区分(0～3)] の形で指定してください: " + spec);
+            throw Refusal("--unit は 番号(1～19):名称[:集計区分(0～3)] の形で指定してください: " + unitArg);
         masters::saveUnit(store, {std::stoi(code), name, std::stoi(kind)});
     }
     if (templateArg) {
