@@ -4,6 +4,7 @@
 #include "core/backup_dialog.h"
 #include "books/trial_balance_window.h"
 #include "masters/chart_window.h"
+#include "vouchers/voucher_entry_window.h"
 #include "widgets/report_view.h"
 #include "masters/fiscal_header_window.h"
 #include "masters/ratio_window.h"
@@ -205,8 +206,8 @@ QWidget *MainWindow::buildMainPage() {
 
     auto *entryColumn = new QVBoxLayout;
     entryColumn->setSpacing(kGridSpacing);
-    auto *voucher =
-        addAction(QStringLiteral("振替仕訳入力"), QStringLiteral("voucherEntry"), page, true, true);
+    auto *voucher = addAction(QStringLiteral("振替仕訳入力"), QStringLiteral("voucherEntry"), page, true, true,
+                              [this] { openVoucherEntry(); });
     auto *cash = addAction(QStringLiteral("現金・預金入力"), QStringLiteral("cashEntry"), page, true, true);
     keepPlaceWhenHidden(voucher);
     entryColumn->addWidget(voucher);
@@ -488,6 +489,16 @@ void MainWindow::openFiscalHeader() {
 
 // "試  算  表": the period dialog computes the unit; the window shows what it left; the
 // adjusting-voucher choice is reset when it closes.
+// "振替仕訳入力": the entry window for the chosen unit; afterwards the list takes the focus again.
+void MainWindow::openVoucherEntry() {
+    guarded(ctx_.messages, this, [&] {
+        VoucherEntryWindow window(ctx_, this);
+        window.showMaximized();
+        window.exec();
+    });
+    pageChanged();
+}
+
 void MainWindow::openTrialBalance() {
     PeriodDialog period(ctx_, PeriodDialog::Kind::Ledger, ledgerPeriod_, this);
     if (period.exec() != QDialog::Accepted)

@@ -82,6 +82,7 @@ private:
     void openChart();
     void openRatios();
     void openFiscalHeader();
+    void openVoucherEntry();
     void openTrialBalance();
     void openBackupDialog();
     void repairFiles();

@@ -22,7 +22,7 @@ namespace {
 
 // Buttons whose screens exist; every other menu button is shown but disabled for now.
 const QStringList kWorkingButtons = {"dataPath",  "pathRegistry",  "backup",        "repair",      "tablePack",
-                                     "unitRegistration", "chartOfAccounts", "apportionment", "fiscalHeader", "trialBalance"};
+                                     "unitRegistration", "chartOfAccounts", "apportionment", "fiscalHeader", "trialBalance", "voucherEntry"};
 
 const QStringList kAllMenuButtons = {
     "voucherEntry",    "cashEntry",     "generalLedger",   "fundLedger",     "trialBalance",
