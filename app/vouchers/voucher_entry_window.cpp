@@ -534,7 +534,8 @@ bool VoucherEntryWindow::save() {
             if (isDateFailure(*failure, date)) {
                 moveFocus(date.isValid() ? year_ : day_);
             } else if (failure->row >= 1 && failure->row <= vouchers::kEntryRows) {
-                // The side whose code and amount do not go together, at its empty field.
+                // The side whose code and amount do not go together, at its empty field; or the
+                // sub-account the line still needs.
                 const int r = failure->row - 1;
                 const auto &row = buffer_->rows()[static_cast<std::size_t>(r)];
                 EntryField f = EntryField::DebitCode;
@@ -542,6 +543,11 @@ bool VoucherEntryWindow::save() {
                     f = row.debit.code.empty() ? EntryField::DebitCode : EntryField::DebitAmount;
                 else if (row.credit.code.empty() != !row.credit.amount)
                     f = row.credit.code.empty() ? EntryField::CreditCode : EntryField::CreditAmount;
+                else if (!row.debit.code.empty() && row.debit.subCode.empty() &&
+                         failure->message.find("【" + row.debit.code + "】") != std::string::npos)
+                    f = EntryField::DebitSub;
+                else if (!row.credit.code.empty() && row.credit.subCode.empty())
+                    f = EntryField::CreditSub;
                 focusField(r, f);
             } else if (returnTo) {
                 moveFocus(returnTo);

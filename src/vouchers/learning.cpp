@@ -2,6 +2,7 @@
 
 #include "util/cp932.h"
 #include "util/errors.h"
+#include "util/text.h"
 
 #include <map>
 #include <set>
@@ -35,7 +36,7 @@ void renumber(Store& store, const char* table, const char* rank, const std::stri
 std::string nameOf(Store& store, const std::string& code)
 {
     auto r = store.queryOne("SELECT \"科目名\" FROM " + w("kamoku") + " WHERE code=?", {code});
-    return r ? r->getText("科目名") : "";
+    return r ? util::removeBlanks(r->getText("科目名")) : "";
 }
 
 std::vector<DictionaryEntry> entries(Store& store, const std::string& sql, const std::vector<Value>& params)

@@ -139,6 +139,7 @@ std::optional<ValidationFailure> validateVoucher(Store& store, Voucher& v, util:
 
     // Sub-accounts: cleared where the account has none, required where it has some.
     std::string missingSub;
+    int missingRow = 0;
     for (auto& line : v.lines)
         for (Side* side : {&line.debit, &line.credit}) {
             if (side->code.empty()) continue;
@@ -146,11 +147,13 @@ std::optional<ValidationFailure> validateVoucher(Store& store, Voucher& v, util:
             if (!f) continue;
             if (f->hasSub != 1)
                 side->subCode.clear();
-            else if (side->subCode.empty())
+            else if (side->subCode.empty()) {
                 missingSub = side->code;
+                missingRow = line.subNo;
+            }
         }
     if (!missingSub.empty())
-        return ValidationFailure{"【" + missingSub + "】に補助科目がありませんので登録できません。", false, 0};
+        return ValidationFailure{"【" + missingSub + "】に補助科目がありませんので登録できません。", false, missingRow};
 
     for (const auto& line : v.lines)
         for (const Side* side : {&line.debit, &line.credit})

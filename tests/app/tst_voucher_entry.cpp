@@ -352,7 +352,7 @@ private slots:
             << "2015" << "50550" << "1000" << "" << qs(vouchers::kMsgBeforeFiscalStart) << false << "year";
         QTest::newRow("an account with sub-accounts but none chosen")
             << "2016" << "11100" << "1000" << "" << qs("【11100】に補助科目がありませんので登録できません。") << false
-            << "r2f0";
+            << "r1f2";
     }
 
     void refusedSaves() {
