@@ -1,5 +1,8 @@
 #include "masters/chart_window.h"
 
+#include "masters/chart_reports.h"
+#include "widgets/report_view.h"
+
 #include "masters/chart_models.h"
 #include "masters/record_grid.h"
 #include "masters/sub_account_window.h"
@@ -206,11 +209,31 @@ QWidget *ChartWindow::buildTopPanel() {
     }
     nav->addSpacing(16);
 
-    // The report engine comes later; the print buttons are shown, not yet usable.
+    // The lists print through the report view: the accounts or fund lines of the page shown, all
+    // sub-accounts, and the link check table.
     for (auto [caption, name] : {std::pair{"科目印刷", "printAccounts"}, std::pair{"補助科目印刷", "printSubAccounts"},
                                  std::pair{"チェック表印刷", "printCheckTable"}}) {
         auto *b = makeButton(QString::fromUtf8(caption), QString::fromLatin1(name), panel, 104);
-        b->setEnabled(false);
+        const std::string which = name;
+        connect(b, &QPushButton::clicked, this, [this, which] {
+            reports::Report report;
+            if (!guarded(ctx_.messages, this, [&] {
+                    if (which == "printAccounts")
+                        report = pages_->currentIndex() == 1 ? masters::fundLineListReport(chart_, ctx_.session)
+                                                             : masters::accountListReport(chart_, ctx_.session);
+                    else if (which == "printSubAccounts")
+                        report = masters::subAccountListReport(chart_, ctx_.session);
+                    else
+                        report = masters::checkTableReport(chart_, ctx_.session);
+                }))
+                return;
+            if (showReport) {
+                showReport(report);
+                return;
+            }
+            ReportView view(report, ctx_.messages, this);
+            view.exec();
+        });
         nav->addWidget(b);
     }
     nav->addStretch(1);

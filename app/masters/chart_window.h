@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,10 @@ class QTabWidget;
 
 namespace koeki::store {
 class Store;
+}
+
+namespace koeki::reports {
+struct Report;
 }
 
 namespace koeki::app {
@@ -56,6 +61,9 @@ public:
     QRadioButton *perUnitNamesOff() const { return perUnitOff_; }
     QLabel *perUnitNamesLabel() const { return perUnitLabel_; }
     QLabel *taxNote() const { return taxNote_; }
+
+    // Shows a printed list; tests replace it (the default opens the report view).
+    std::function<void(const reports::Report &)> showReport;
 
     // The spreadsheet file dialog; tests answer it themselves.
     void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }

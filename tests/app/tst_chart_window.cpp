@@ -11,6 +11,9 @@
 #include "masters/chart_window.h"
 #include "masters/sub_account_window.h"
 #include "masters/unit_names_window.h"
+#include "masters/chart_reports.h"
+#include "render/report_painter.h"
+#include "reports/report.h"
 #include "widgets/entry_grid.h"
 #include "widgets/hot_spot.h"
 #include "widgets/program_font.h"
@@ -142,6 +145,39 @@ private slots:
     // window reach every named unit when the window closes; the units' own sub-account names
     // (every unit has one once the chart was pushed) stay only while "部門別の科目名称" is "する".
     // The opening marks the internal-transaction account.
+    // The three lists print through the report model: the page shown, every sub-account, and the
+    // link check table with the note under it.
+    void printedLists() {
+        auto w = open();
+        std::vector<reports::Report> shown;
+        w->showReport = [&](const reports::Report &r) { shown.push_back(r); };
+        button(w.get(), "printAccounts")->click();
+        w->pages()->setCurrentIndex(1);
+        button(w.get(), "printAccounts")->click();
+        button(w.get(), "printSubAccounts")->click();
+        button(w.get(), "printCheckTable")->click();
+        QCOMPARE(shown.size(), std::size_t(4));
+        QCOMPARE(QString::fromStdString(shown[0].heading.title), QStringLiteral("勘定科目一覧表"));
+        QCOMPARE(shown[0].rows.size(), masters::accounts(db()).size());
+        QCOMPARE(QString::fromStdString(shown[1].heading.title), QStringLiteral("資金収支科目一覧表"));
+        QCOMPARE(shown[2].rows.size(), std::size_t(2));
+        QCOMPARE(QString::fromStdString(shown[2].rows[1].cells[3].text), QStringLiteral("賛助会員"));
+        QCOMPARE(QString::fromStdString(shown[3].heading.title), QStringLiteral("勘定科目と資金収支科目との連携チェック表"));
+        QCOMPARE(QString::fromStdString(shown[3].rows.back().cells[1].text), QStringLiteral("FlgEは小科目フラグ"));
+        w->reject();
+    }
+
+    // KOEKI_SCREENSHOT_DIR=<dir>: the check table of the 公益 template as a PDF, to look at.
+    void checkTablePdf() {
+        const QString dir = qEnvironmentVariable("KOEKI_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("only on request");
+        store::Store tmpl;
+        tmpl.attach(store::Db::AAA, install_->programDirectory() + "Data1/", true);
+        tmpl.attach(store::Db::WWW, install_->programDirectory() + "WKData/");
+        render::writePdf(masters::checkTableReport(tmpl, run_->session), dir + "/check-table.pdf");
+        render::writePdf(masters::accountListReport(tmpl, run_->session), dir + "/account-list.pdf");
+    }
+
     void editsFollowTheUnitsOnClose_data() {
         QTest::addColumn<bool>("perUnitNames");
         QTest::addColumn<QString>("unitOneName");
