@@ -15,11 +15,12 @@
 
 using namespace koeki;
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::vector<std::int64_t> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoll(argv[i]));
-    if (sizes.empty()) sizes = {10000, 100000, 1000000};
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoll(argv[i]));
+    if (sizes.empty())
+        sizes = {10000, 100000, 1000000};
     bool journal = std::getenv("KOEKI_BENCH_JOURNAL") != nullptr;
     for (auto lines : sizes) {
         auto home = std::filesystem::temp_directory_path() / ("koeki-bench-" + std::to_string(lines));
@@ -39,7 +40,8 @@ int main(int argc, char** argv)
         double best = 1e9;
         for (int run = 0; run < 3; ++run) {
             auto a = std::chrono::steady_clock::now();
-            auto r = compute::runComputation(store, session, util::Date::fromYmd(2016, 4, 1), util::Date::fromYmd(2017, 3, 31));
+            auto r = compute::runComputation(store, session, util::Date::fromYmd(2016, 4, 1),
+                                             util::Date::fromYmd(2017, 3, 31));
             auto b = std::chrono::steady_clock::now();
             if (!r.ok) {
                 std::printf("run failed: %s\n", r.message.c_str());
@@ -48,9 +50,10 @@ int main(int argc, char** argv)
             best = std::min(best, std::chrono::duration<double>(b - a).count());
         }
         std::fflush(stdout);
-        std::printf("%8lld lines (%lld vouchers, generated in %.1f s): computation run for unit 2: %.3f s (best of 3)\n",
-                    static_cast<long long>(sum.lines), static_cast<long long>(sum.vouchers),
-                    std::chrono::duration<double>(t1 - t0).count(), best);
+        std::printf(
+            "%8lld lines (%lld vouchers, generated in %.1f s): computation run for unit 2: %.3f s (best of 3)\n",
+            static_cast<long long>(sum.lines), static_cast<long long>(sum.vouchers),
+            std::chrono::duration<double>(t1 - t0).count(), best);
         if (journal)
             std::printf("    journal: %sjournal.ledger\n", h.c_str());
         else

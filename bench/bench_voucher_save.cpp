@@ -12,8 +12,7 @@
 
 using namespace koeki;
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::int64_t lines = argc > 1 ? std::atoll(argv[1]) : 100000;
     int saves = argc > 2 ? std::atoi(argv[2]) : 200;
     auto home = std::filesystem::temp_directory_path() / "koeki-bench-save";

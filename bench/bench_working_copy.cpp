@@ -12,8 +12,7 @@
 
 using namespace koeki;
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::int64_t lines = argc > 1 ? std::atoll(argv[1]) : 1000000;
     int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     auto home = std::filesystem::temp_directory_path() / ("koeki-bench-" + std::to_string(::getpid()));
@@ -49,7 +48,9 @@ int main(int argc, char** argv)
                         static_cast<long long>(copied), runs, best);
         }
     }
-    if (!std::getenv("KOEKI_BENCH_KEEP")) std::filesystem::remove_all(home);
-    else std::printf("kept %s\n", h.c_str());
+    if (!std::getenv("KOEKI_BENCH_KEEP"))
+        std::filesystem::remove_all(home);
+    else
+        std::printf("kept %s\n", h.c_str());
     return 0;
 }

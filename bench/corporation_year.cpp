@@ -17,8 +17,7 @@ using store::Store;
 using store::Value;
 
 YearSummary generateCorporationYear(const std::string& home, std::int64_t lines, const std::string& journal,
-                                    unsigned seed)
-{
+                                    unsigned seed) {
     Store store;
     core::Session session;
     core::installProgramDirectory(store, home);
@@ -55,11 +54,12 @@ YearSummary generateCorporationYear(const std::string& home, std::int64_t lines,
     const std::vector<const char*> revenues = {"40410", "40420", "40510", "40810", "40910", "40920", "40610"};
     const std::vector<const char*> expenses = {"50110", "50150", "50160", "50190", "50210", "50230", "50240", "50250"};
     const std::vector<const char*> cash = {"10110", "10120", "10130"};
-    const std::vector<const char*> descriptions = {"会費入金／", "寄付金", "消耗品購入", "交通費／東京", "電話代",
-                                                   "事務所家賃", "", "研修会参加費"};
+    const std::vector<const char*> descriptions = {"会費入金／", "寄付金",     "消耗品購入", "交通費／東京",
+                                                   "電話代",     "事務所家賃", "",           "研修会参加費"};
 
     std::ofstream out;
-    if (!journal.empty()) out.open(journal);
+    if (!journal.empty())
+        out.open(journal);
     store::Transaction tx(store);
     auto ins = store.prepare("INSERT INTO \"AAA\".\"denpyou1\" (SNo, Sub_No, hizuke, Lcode, Rcode, LHcode, RHcode, "
                              "Lkingaku, Rkingaku, tekiyou1, tekiyou2, LflgS, RflgS, FlgT, FlgU, FlgV, FlgW) "
@@ -88,7 +88,8 @@ YearSummary generateCorporationYear(const std::string& home, std::int64_t lines,
         std::int64_t amount = 100 * (1 + static_cast<std::int64_t>(rng() % 5000));
         if (unit == 0 || kind < 5) { // expenses, common ones always
             int n = 1 + static_cast<int>(rng() % 3);
-            for (int i = 0; i < n; ++i) postings.push_back({pick(expenses), unit == 0 ? "10120" : pick(cash), "", "", amount / n + i});
+            for (int i = 0; i < n; ++i)
+                postings.push_back({pick(expenses), unit == 0 ? "10120" : pick(cash), "", "", amount / n + i});
         } else if (kind < 8) {
             postings.push_back({pick(cash), pick(revenues), "", "", amount});
         } else if (kind == 8) {
@@ -100,14 +101,16 @@ YearSummary generateCorporationYear(const std::string& home, std::int64_t lines,
         for (const auto& p : postings) {
             ++sub;
             ins.reset();
-            ins.bindAll({sno, std::int64_t(sub), date, p.debit, p.credit, p.debitSub.empty() ? Value{} : Value{p.debitSub},
-                         p.creditSub.empty() ? Value{} : Value{p.creditSub}, p.amount, p.amount, desc, std::int64_t(unit),
-                         adjusting ? Value{std::int64_t(1)} : Value{}, unsettled ? Value{std::int64_t(1)} : Value{}});
+            ins.bindAll(
+                {sno, std::int64_t(sub), date, p.debit, p.credit, p.debitSub.empty() ? Value{} : Value{p.debitSub},
+                 p.creditSub.empty() ? Value{} : Value{p.creditSub}, p.amount, p.amount, desc, std::int64_t(unit),
+                 adjusting ? Value{std::int64_t(1)} : Value{}, unsettled ? Value{std::int64_t(1)} : Value{}});
             ins.step();
             ++sum.lines;
             if (out)
-                out << year << '/' << month << '/' << (1 + day % 28) << " V" << sno << "\n    U" << unit << ':' << p.debit
-                    << "  " << p.amount << "\n    U" << unit << ':' << p.credit << "  " << -p.amount << "\n\n";
+                out << year << '/' << month << '/' << (1 + day % 28) << " V" << sno << "\n    U" << unit << ':'
+                    << p.debit << "  " << p.amount << "\n    U" << unit << ':' << p.credit << "  " << -p.amount
+                    << "\n\n";
         }
         ++sum.vouchers;
     }

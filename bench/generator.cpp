@@ -9,8 +9,7 @@ namespace koeki::bench {
 using store::Db;
 using store::Store;
 
-void generateVouchers(Store& store, std::int64_t lines, unsigned seed)
-{
+void generateVouchers(Store& store, std::int64_t lines, unsigned seed) {
     store::Transaction tx(store);
     std::vector<std::string> assets = {"10100", "10200", "10300", "10400"};
     std::vector<std::string> expenses, incomes;
@@ -38,8 +37,10 @@ void generateVouchers(Store& store, std::int64_t lines, unsigned seed)
             ins.step();
         }
     }
-    for (int i = 0; i < 20; ++i) expenses.push_back(std::to_string(50100 + i * 100));
-    for (int i = 0; i < 6; ++i) incomes.push_back(std::to_string(40100 + i * 100));
+    for (int i = 0; i < 20; ++i)
+        expenses.push_back(std::to_string(50100 + i * 100));
+    for (int i = 0; i < 6; ++i)
+        incomes.push_back(std::to_string(40100 + i * 100));
 
     auto last = store.queryOne("SELECT ifnull(max(SNo), 0) FROM \"AAA\".\"denpyou1\"");
     std::int64_t sno = store::asInt(last->at(0));
@@ -55,7 +56,8 @@ void generateVouchers(Store& store, std::int64_t lines, unsigned seed)
         int day = static_cast<int>(rng() % 365);
         int month = 4 + day / 31;
         int y = month > 12 ? 2017 : 2016;
-        if (month > 12) month -= 12;
+        if (month > 12)
+            month -= 12;
         std::int64_t date = y * 10000 + month * 100 + 1 + day % 28;
         for (int l = 1; l <= lineCount && written < lines; ++l, ++written) {
             bool expense = rng() % 4 != 0;

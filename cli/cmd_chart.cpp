@@ -10,8 +10,7 @@
 
 namespace koeki::cli {
 
-int cmdChart(Context& ctx)
-{
+int cmdChart(Context& ctx) {
     if (ctx.args.positional.size() != 2 || (ctx.args.positional[0] != "export" && ctx.args.positional[0] != "import"))
         throw Refusal("使い方: koeki-cli chart export|import DIR");
     bool exporting = ctx.args.positional[0] == "export";

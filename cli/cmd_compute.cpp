@@ -12,31 +12,33 @@ namespace koeki::cli {
 
 namespace {
 
-util::Date dateOption(const Context& ctx, const std::string& name, util::Date fallback)
-{
+util::Date dateOption(const Context& ctx, const std::string& name, util::Date fallback) {
     auto v = ctx.args.option(name);
-    if (!v) return fallback;
+    if (!v)
+        return fallback;
     auto d = util::Date::parse(*v);
-    if (!d || !d->isValid()) throw Refusal(name + " の日付が正しくありません: " + *v);
+    if (!d || !d->isValid())
+        throw Refusal(name + " の日付が正しくありません: " + *v);
     return *d;
 }
 
-int choice(const Context& ctx, const std::string& name, int highest)
-{
+int choice(const Context& ctx, const std::string& name, int highest) {
     auto v = ctx.args.option(name);
-    if (!v) return 0;
+    if (!v)
+        return 0;
     if (v->size() != 1 || (*v)[0] < '0' || (*v)[0] > '0' + highest)
         throw Refusal(name + " には 0～" + std::to_string(highest) + " を指定してください。");
     return (*v)[0] - '0';
 }
 
 // CSV text of one value: text in quotes with doubled quotes, numbers bare.
-std::string csvValue(const store::Value& v)
-{
-    if (store::isNull(v)) return "";
+std::string csvValue(const store::Value& v) {
+    if (store::isNull(v))
+        return "";
     if (std::holds_alternative<std::string>(v)) {
         std::string out = "\"";
-        for (char c : std::get<std::string>(v)) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        for (char c : std::get<std::string>(v))
+            out += c == '"' ? std::string("\"\"") : std::string(1, c);
         return out + "\"";
     }
     return store::asText(v);
@@ -45,21 +47,23 @@ std::string csvValue(const store::Value& v)
 } // namespace
 
 // Makes `unit` the current unit, with the same checks as the main menu.
-void chooseUnit(Context& ctx, int unit)
-{
-    if (auto refusal = core::unitAccessRefusal(ctx.store, ctx.session, unit)) throw Refusal(*refusal);
-    if (ctx.session.unitNames[unit].empty()) throw Refusal(core::kMsgNeedsUnit);
+void chooseUnit(Context& ctx, int unit) {
+    if (auto refusal = core::unitAccessRefusal(ctx.store, ctx.session, unit))
+        throw Refusal(*refusal);
+    if (ctx.session.unitNames[unit].empty())
+        throw Refusal(core::kMsgNeedsUnit);
     core::commitUnitChoice(ctx.store, ctx.session, unit);
 }
 
-int cmdCompute(Context& ctx)
-{
+int cmdCompute(Context& ctx) {
     openAndLogin(ctx, /*writes=*/false);
     openDataPath(ctx);
     auto unitText = ctx.args.option("--unit");
-    if (!unitText) throw Refusal("--unit を指定してください。");
+    if (!unitText)
+        throw Refusal("--unit を指定してください。");
     int unit = std::atoi(unitText->c_str());
-    if (unit == 0) throw Refusal("会計 0（合計）の計算には合計処理が必要です。");
+    if (unit == 0)
+        throw Refusal("会計 0（合計）の計算には合計処理が必要です。");
     chooseUnit(ctx, unit);
     util::Date from = dateOption(ctx, "--from", ctx.session.fiscalStart);
     util::Date to = dateOption(ctx, "--to", ctx.session.fiscalStart.fiscalYearEnd());
@@ -67,30 +71,37 @@ int cmdCompute(Context& ctx)
     ctx.session.unsettledChoice = choice(ctx, "--unsettled", 1);
     compute::setWorkPeriod(ctx.store, from, to);
     auto result = compute::runComputation(ctx.store, ctx.session, from, to);
-    if (!result.ok) throw Refusal(result.message);
+    if (!result.ok)
+        throw Refusal(result.message);
     // The run reads the unit's lines without copying them; for inspection the copy is written too.
     core::buildVoucherWorkingCopy(ctx.store, ctx.session);
-    std::cout << "計算しました: " << ctx.session.currentUnitName << " " << from.toIsoString() << " - " << to.toIsoString()
-              << "\n";
+    std::cout << "計算しました: " << ctx.session.currentUnitName << " " << from.toIsoString() << " - "
+              << to.toIsoString() << "\n";
     return 0;
 }
 
-int cmdDump(Context& ctx)
-{
-    if (ctx.args.positional.size() != 1) throw Refusal("使い方: koeki-cli dump TABLE");
+int cmdDump(Context& ctx) {
+    if (ctx.args.positional.size() != 1)
+        throw Refusal("使い方: koeki-cli dump TABLE");
     openAndLogin(ctx, /*writes=*/false);
     openDataPath(ctx);
     const std::string& table = ctx.args.positional[0];
-    if (!ctx.store.tableExists(store::Db::WWW, table)) throw Refusal("作業テーブル " + table + " がありません。");
+    if (!ctx.store.tableExists(store::Db::WWW, table))
+        throw Refusal("作業テーブル " + table + " がありません。");
     auto def = ctx.store.tableDef(store::Db::WWW, table);
     std::string order;
-    for (const auto& k : def.primaryKey) order += (order.empty() ? "" : ", ") + store::Store::quoteIdent(k);
-    if (order.empty()) order = "rowid";
-    auto st = ctx.store.prepare("SELECT * FROM " + store::Store::qualified(store::Db::WWW, def.name) + " ORDER BY " + order);
-    for (std::size_t i = 0; i < def.fields.size(); ++i) std::cout << (i ? "," : "") << csvValue(def.fields[i].name);
+    for (const auto& k : def.primaryKey)
+        order += (order.empty() ? "" : ", ") + store::Store::quoteIdent(k);
+    if (order.empty())
+        order = "rowid";
+    auto st =
+        ctx.store.prepare("SELECT * FROM " + store::Store::qualified(store::Db::WWW, def.name) + " ORDER BY " + order);
+    for (std::size_t i = 0; i < def.fields.size(); ++i)
+        std::cout << (i ? "," : "") << csvValue(def.fields[i].name);
     std::cout << "\n";
     while (st.step()) {
-        for (int i = 0; i < st.columnCount(); ++i) std::cout << (i ? "," : "") << csvValue(st.value(i));
+        for (int i = 0; i < st.columnCount(); ++i)
+            std::cout << (i ? "," : "") << csvValue(st.value(i));
         std::cout << "\n";
     }
     return 0;

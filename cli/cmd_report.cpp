@@ -20,28 +20,29 @@ namespace koeki::cli {
 
 namespace {
 
-util::Date dateArg(const Context& ctx, const std::string& name, util::Date fallback)
-{
+util::Date dateArg(const Context& ctx, const std::string& name, util::Date fallback) {
     auto v = ctx.args.option(name);
-    if (!v) return fallback;
+    if (!v)
+        return fallback;
     auto d = util::Date::parse(*v);
-    if (!d || !d->isValid()) throw Refusal(name + " の日付が正しくありません: " + *v);
+    if (!d || !d->isValid())
+        throw Refusal(name + " の日付が正しくありません: " + *v);
     return *d;
 }
 
-int digitArg(const Context& ctx, const std::string& name, int highest)
-{
+int digitArg(const Context& ctx, const std::string& name, int highest) {
     auto v = ctx.args.option(name);
-    if (!v) return 0;
+    if (!v)
+        return 0;
     if (v->size() != 1 || (*v)[0] < '0' || (*v)[0] > '0' + highest)
         throw Refusal(name + " には 0～" + std::to_string(highest) + " を指定してください。");
     return (*v)[0] - '0';
 }
 
 // Painting needs a GUI application; without a display it paints offscreen.
-std::unique_ptr<QGuiApplication> guiApplication()
-{
-    if (QGuiApplication::instance()) return {};
+std::unique_ptr<QGuiApplication> guiApplication() {
+    if (QGuiApplication::instance())
+        return {};
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!std::getenv("XDG_RUNTIME_DIR")) {
@@ -58,17 +59,20 @@ std::unique_ptr<QGuiApplication> guiApplication()
 
 } // namespace
 
-int cmdReport(Context& ctx)
-{
+int cmdReport(Context& ctx) {
     if (ctx.args.positional.size() != 1 || ctx.args.positional[0] != "trial-balance")
-        throw Refusal("使い方: koeki-cli report trial-balance --unit N [--from D] [--to D] [--adjust 0|1|2] "
-                      "[--unsettled 0|1] [--view bs|pl-previous|funds|pl-budget] [--sub-accounts] --format pdf|xlsx|csv "
-                      "[-o FILE]");
+        throw Refusal(
+            "使い方: koeki-cli report trial-balance --unit N [--from D] [--to D] [--adjust 0|1|2] "
+            "[--unsettled 0|1] [--view bs|pl-previous|funds|pl-budget] [--sub-accounts] --format pdf|xlsx|csv "
+            "[-o FILE]");
     auto format = ctx.args.option("--format").value_or("");
-    if (format != "pdf" && format != "xlsx" && format != "csv") throw Refusal("--format には pdf、xlsx、csv のいずれかを指定してください。");
+    if (format != "pdf" && format != "xlsx" && format != "csv")
+        throw Refusal("--format には pdf、xlsx、csv のいずれかを指定してください。");
     auto out = ctx.args.option("-o");
-    if (!out) out = ctx.args.option("--output");
-    if (!out && format != "csv") throw Refusal("-o で出力ファイルを指定してください。");
+    if (!out)
+        out = ctx.args.option("--output");
+    if (!out && format != "csv")
+        throw Refusal("-o で出力ファイルを指定してください。");
 
     const std::pair<const char*, books::TrialBalanceView> views[] = {
         {"bs", books::TrialBalanceView::BalanceSheet},
@@ -78,15 +82,19 @@ int cmdReport(Context& ctx)
     auto viewName = ctx.args.option("--view").value_or("bs");
     std::optional<books::TrialBalanceView> view;
     for (const auto& [name, v] : views)
-        if (viewName == name) view = v;
-    if (!view) throw Refusal("--view には bs、pl-previous、funds、pl-budget のいずれかを指定してください。");
+        if (viewName == name)
+            view = v;
+    if (!view)
+        throw Refusal("--view には bs、pl-previous、funds、pl-budget のいずれかを指定してください。");
 
     openAndLogin(ctx, /*writes=*/false);
     openDataPath(ctx);
     auto unitText = ctx.args.option("--unit");
-    if (!unitText) throw Refusal("--unit を指定してください。");
+    if (!unitText)
+        throw Refusal("--unit を指定してください。");
     int unit = std::atoi(unitText->c_str());
-    if (unit == 0) throw Refusal("会計 0（合計）の試算表には合計処理が必要です。");
+    if (unit == 0)
+        throw Refusal("会計 0（合計）の試算表には合計処理が必要です。");
     chooseUnit(ctx, unit);
     util::Date from = dateArg(ctx, "--from", ctx.session.fiscalStart);
     util::Date to = dateArg(ctx, "--to", ctx.session.fiscalStart.fiscalYearEnd());
@@ -94,7 +102,8 @@ int cmdReport(Context& ctx)
     ctx.session.unsettledChoice = digitArg(ctx, "--unsettled", 1);
     compute::setWorkPeriod(ctx.store, from, to);
     auto result = compute::runComputation(ctx.store, ctx.session, from, to);
-    if (!result.ok) throw Refusal(result.message);
+    if (!result.ok)
+        throw Refusal(result.message);
 
     auto report = books::trialBalanceReport(ctx.store, ctx.session, *view, ctx.args.flag("--sub-accounts"),
                                             books::loadTrialBalanceOptions(ctx.store));
@@ -103,7 +112,8 @@ int cmdReport(Context& ctx)
         if (out) {
             std::ofstream f(*out, std::ios::binary);
             f << text;
-            if (!f) throw Refusal("ファイルに書き込めませんでした: " + *out);
+            if (!f)
+                throw Refusal("ファイルに書き込めませんでした: " + *out);
         } else {
             std::cout << text;
         }

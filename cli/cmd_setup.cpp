@@ -22,8 +22,7 @@ namespace koeki::cli {
 using store::Db;
 using store::Store;
 
-int cmdInstall(Context& ctx)
-{
+int cmdInstall(Context& ctx) {
     std::string home = core::resolveProgramDirectory(ctx.args.home);
     core::installProgramDirectory(ctx.store, home);
     std::cout << "プログラムディレクトリ: " << home << "\n";
@@ -34,16 +33,17 @@ namespace {
 
 // --numbering, --unit CODE:NAME[:F1] and --template: the unit registration, followed by closing the
 // chart window so every named unit gets its rows.
-void registerUnits(Context& ctx)
-{
+void registerUnits(Context& ctx) {
     auto& store = ctx.store;
     if (auto n = ctx.args.option("--numbering")) {
-        if (*n != "0" && *n != "1") throw Refusal("--numbering には 0（全体の連番）か 1（部門別の連番）を指定してください。");
+        if (*n != "0" && *n != "1")
+            throw Refusal("--numbering には 0（全体の連番）か 1（部門別の連番）を指定してください。");
         store.exec("UPDATE " + Store::qualified(Db::AAA, "head") + " SET PM1=?", {std::int64_t(std::stoi(*n))});
     }
     auto unitArgs = ctx.args.all("--unit");
     auto templateArg = ctx.args.option("--template");
-    if (unitArgs.empty() && !templateArg) return;
+    if (unitArgs.empty() && !templateArg)
+        return;
 
     masters::openUnitRegistration(store);
     for (const auto& unitArg : unitArgs) {
@@ -59,36 +59,42 @@ void registerUnits(Context& ctx)
         masters::saveUnit(store, {std::stoi(code), name, std::stoi(kind)});
     }
     if (templateArg) {
-        if (*templateArg != "1" && *templateArg != "2") throw Refusal("--template には 1 か 2 を指定してください。");
+        if (*templateArg != "1" && *templateArg != "2")
+            throw Refusal("--template には 1 か 2 を指定してください。");
         masters::executeUnitRegistration(store, ctx.session.programDirectory, std::stoi(*templateArg));
     }
-    if (!core::initialiseDataPath(store, ctx.session, util::Date::today())) throw Refusal(core::kMsgBadDataPath);
+    if (!core::initialiseDataPath(store, ctx.session, util::Date::today()))
+        throw Refusal(core::kMsgBadDataPath);
     masters::markInternalTransactions(store);
     masters::propagateChart(store, ctx.session, /*perUnitNames=*/true);
 }
 
 } // namespace
 
-int cmdInit(Context& ctx)
-{
+int cmdInit(Context& ctx) {
     openAndLogin(ctx, /*writes=*/true);
     auto path = ctx.args.option("--data-path");
-    if (!path || core::normaliseDataPath(*path).empty()) throw Refusal("--data-path を指定してください。");
+    if (!path || core::normaliseDataPath(*path).empty())
+        throw Refusal("--data-path を指定してください。");
 
     std::optional<util::Date> fiscalStart;
     if (auto fs = ctx.args.option("--fiscal-start")) {
         fiscalStart = util::Date::parse(*fs);
-        if (!fiscalStart || !fiscalStart->isValid()) throw Refusal("会計期首の日付が正しくありません: " + *fs);
+        if (!fiscalStart || !fiscalStart->isValid())
+            throw Refusal("会計期首の日付が正しくありません: " + *fs);
     }
 
     // An existing empty folder is taken as new; anything else must already be a data path.
     std::string dir = core::absoluteDataPath(ctx.session.programDirectory, core::normaliseDataPath(*path));
     std::error_code ec;
-    if (fs::is_directory(dir, ec) && fs::is_empty(dir, ec)) fs::remove(dir, ec);
+    if (fs::is_directory(dir, ec) && fs::is_empty(dir, ec))
+        fs::remove(dir, ec);
 
     auto accepted = core::acceptDataPath(ctx.store, ctx.session, *path);
-    if (!accepted.accepted) throw Refusal(accepted.message.empty() ? "データパス名が空です。" : accepted.message);
-    if (!core::initialiseDataPath(ctx.store, ctx.session, util::Date::today())) throw Refusal(core::kMsgBadDataPath);
+    if (!accepted.accepted)
+        throw Refusal(accepted.message.empty() ? "データパス名が空です。" : accepted.message);
+    if (!core::initialiseDataPath(ctx.store, ctx.session, util::Date::today()))
+        throw Refusal(core::kMsgBadDataPath);
     // Stamp the edition tag now, so a second init finds the folder exactly as the first left it.
     if (auto msg = core::editionTagCheck(ctx.session.dataPathDirectory(), core::TagCheckVariant::DataPathDialog))
         throw Refusal(*msg);
@@ -107,35 +113,37 @@ int cmdInit(Context& ctx)
     return 0;
 }
 
-int cmdStatus(Context& ctx)
-{
+int cmdStatus(Context& ctx) {
     openAndLogin(ctx, /*writes=*/false);
     const auto& s = ctx.session;
     std::cout << "プログラムディレクトリ: " << s.programDirectory << "\n";
     std::cout << "法人名: " << s.corporationName << "\n";
     std::cout << "データパス: " << (s.dataPath.empty() ? "(未設定)" : s.dataPath) << "\n";
-    if (s.dataPath.empty() || core::dataPathNeedsDialog(s)) return 0;
-    if (!core::initialiseDataPath(ctx.store, ctx.session, util::Date::today())) throw Refusal(core::kMsgBadDataPath);
+    if (s.dataPath.empty() || core::dataPathNeedsDialog(s))
+        return 0;
+    if (!core::initialiseDataPath(ctx.store, ctx.session, util::Date::today()))
+        throw Refusal(core::kMsgBadDataPath);
 
     auto head = ctx.store.queryOne("SELECT * FROM " + Store::qualified(Db::AAA, "head") + " LIMIT 1");
     util::Date start = util::Date::fromInt(static_cast<int>(head ? head->getInt("会計期首") : 0));
-    std::cout << "会計年度: " << (start.isValid() ? start.toIsoString() + " - " + start.fiscalYearEnd().toIsoString() : "")
-              << "\n";
+    std::cout << "会計年度: "
+              << (start.isValid() ? start.toIsoString() + " - " + start.fiscalYearEnd().toIsoString() : "") << "\n";
     std::cout << "伝票番号: " << (s.numberingMode == 0 ? "全体の連番" : "部門別の連番(既定)") << "\n";
     std::cout << "年の表示: " << (s.yearDisplayMode == 0 ? "和暦表示" : "西暦表示") << "\n";
     std::cout << "消費税: " << (s.taxMethod == 0 ? "本則計算" : s.taxMethod == 1 ? "簡易計算" : "しない") << "\n";
     std::cout << "会計:\n";
     for (int i = 0; i <= s.highestUnit; ++i) {
-        if (s.unitNames[i].empty()) continue;
+        if (s.unitNames[i].empty())
+            continue;
         std::cout << "  " << i << ": " << s.unitNames[i];
-        if (s.unitSubtotalKinds[i] >= 2) std::cout << " [小計]";
+        if (s.unitSubtotalKinds[i] >= 2)
+            std::cout << " [小計]";
         std::cout << "\n";
     }
     return 0;
 }
 
-int cmdPassword(Context& ctx)
-{
+int cmdPassword(Context& ctx) {
     openAndLogin(ctx, /*writes=*/true);
     auto kind = ctx.args.option("--kind").value_or("");
     core::PasswordKind k;

@@ -10,27 +10,30 @@
 namespace koeki::cli {
 
 namespace {
-int intOption(const Context& ctx, const std::string& name, int fallback)
-{
+int intOption(const Context& ctx, const std::string& name, int fallback) {
     auto v = ctx.args.option(name);
-    if (!v) return fallback;
+    if (!v)
+        return fallback;
     if (v->empty() || v->find_first_not_of("0123456789") != std::string::npos || v->size() > 6)
         throw Refusal(name + " には数値を指定してください: " + *v);
     return std::stoi(*v);
 }
 } // namespace
 
-int cmdImportVouchers(Context& ctx)
-{
-    if (ctx.args.positional.size() != 1) throw Refusal("使い方: koeki-cli import-vouchers FILE [--mode append|sync] [--unit N]");
+int cmdImportVouchers(Context& ctx) {
+    if (ctx.args.positional.size() != 1)
+        throw Refusal("使い方: koeki-cli import-vouchers FILE [--mode append|sync] [--unit N]");
     openAndLogin(ctx, /*writes=*/true);
     openDataPath(ctx);
     auto modeText = ctx.args.option("--mode").value_or("append");
-    if (modeText != "append" && modeText != "sync") throw Refusal("--mode には append か sync を指定してください。");
+    if (modeText != "append" && modeText != "sync")
+        throw Refusal("--mode には append か sync を指定してください。");
     int unit = intOption(ctx, "--unit", 1);
     if (ctx.session.numberingMode == 1) {
-        if (auto refusal = core::unitAccessRefusal(ctx.store, ctx.session, unit)) throw Refusal(*refusal);
-        if (ctx.session.unitNames[unit].empty()) throw Refusal(core::kMsgNeedsUnit);
+        if (auto refusal = core::unitAccessRefusal(ctx.store, ctx.session, unit))
+            throw Refusal(*refusal);
+        if (ctx.session.unitNames[unit].empty())
+            throw Refusal(core::kMsgNeedsUnit);
     }
     auto mode = modeText == "sync" ? vouchers::ImportMode::Sync : vouchers::ImportMode::Append;
     auto r = vouchers::importVouchers(ctx.store, ctx.session, ctx.args.positional[0], mode, unit);
@@ -38,12 +41,13 @@ int cmdImportVouchers(Context& ctx)
     return 0;
 }
 
-int cmdExportVouchers(Context& ctx)
-{
-    if (ctx.args.positional.size() != 1) throw Refusal("使い方: koeki-cli export-vouchers FILE [--from N --to N]");
+int cmdExportVouchers(Context& ctx) {
+    if (ctx.args.positional.size() != 1)
+        throw Refusal("使い方: koeki-cli export-vouchers FILE [--from N --to N]");
     openAndLogin(ctx, /*writes=*/false);
     openDataPath(ctx);
-    vouchers::exportVouchers(ctx.store, ctx.args.positional[0], intOption(ctx, "--from", 1), intOption(ctx, "--to", 999999));
+    vouchers::exportVouchers(ctx.store, ctx.args.positional[0], intOption(ctx, "--from", 1),
+                             intOption(ctx, "--to", 999999));
     std::cout << vouchers::kMsgExportDone << "\n";
     return 0;
 }

@@ -11,34 +11,38 @@
 
 namespace koeki::cli {
 
-std::optional<std::string> Args::option(const std::string& name) const
-{
+std::optional<std::string> Args::option(const std::string& name) const {
     auto it = options.find(name);
-    if (it == options.end()) return std::nullopt;
+    if (it == options.end())
+        return std::nullopt;
     return it->second;
 }
 
-std::vector<std::string> Args::all(const std::string& name) const
-{
+std::vector<std::string> Args::all(const std::string& name) const {
     std::vector<std::string> out;
     auto [a, b] = options.equal_range(name);
-    for (auto it = a; it != b; ++it) out.push_back(it->second);
+    for (auto it = a; it != b; ++it)
+        out.push_back(it->second);
     return out;
 }
 
-bool Args::flag(const std::string& name) const { return options.count(name) > 0; }
+bool Args::flag(const std::string& name) const {
+    return options.count(name) > 0;
+}
 
-void openAndLogin(Context& ctx, bool writes)
-{
+void openAndLogin(Context& ctx, bool writes) {
     std::string home = core::resolveProgramDirectory(ctx.args.home);
-    if (!core::openProgramDirectory(ctx.store, ctx.session, home)) throw Refusal(core::kMsgNoEnvironment);
+    if (!core::openProgramDirectory(ctx.store, ctx.session, home))
+        throw Refusal(core::kMsgNoEnvironment);
     std::string password = core::kDefaultUserPassword;
     if (ctx.args.password)
         password = *ctx.args.password;
     else if (const char* env = std::getenv("KOEKI_PASSWORD"); env && *env)
         password = env;
-    if (!core::login(ctx.store, ctx.session, password).accepted) throw Refusal(core::kMsgWrongPassword);
-    if (writes && ctx.session.viewOnly) throw Refusal(kMsgViewOnly);
+    if (!core::login(ctx.store, ctx.session, password).accepted)
+        throw Refusal(core::kMsgWrongPassword);
+    if (writes && ctx.session.viewOnly)
+        throw Refusal(kMsgViewOnly);
     core::readProgramHeader(ctx.store, ctx.session);
 }
 
@@ -72,10 +76,11 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND
 )";
 
 // Options that take no value.
-bool isFlag(const std::string& name) { return name == "--help" || name == "--sub-accounts"; }
+bool isFlag(const std::string& name) {
+    return name == "--help" || name == "--sub-accounts";
+}
 
-Args parse(int argc, char** argv)
-{
+Args parse(int argc, char** argv) {
     Args a;
     for (int i = 1; i < argc; ++i) {
         std::string s = argv[i];
@@ -90,7 +95,8 @@ Args parse(int argc, char** argv)
                 value = s.substr(eq + 1);
                 s = s.substr(0, eq);
             } else if (!isFlag(s)) {
-                if (i + 1 >= argc) throw Refusal("オプション " + s + " に値がありません。");
+                if (i + 1 >= argc)
+                    throw Refusal("オプション " + s + " に値がありません。");
                 value = argv[++i];
             }
             if (s == "--home" && a.command.empty())
@@ -111,8 +117,7 @@ Args parse(int argc, char** argv)
 } // namespace
 } // namespace koeki::cli
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     using namespace koeki;
     using namespace koeki::cli;
     try {
@@ -123,18 +128,30 @@ int main(int argc, char** argv)
             std::cout << kUsage;
             return cmd.empty() ? 2 : 0;
         }
-        if (cmd == "install") return cmdInstall(ctx);
-        if (cmd == "init") return cmdInit(ctx);
-        if (cmd == "status") return cmdStatus(ctx);
-        if (cmd == "password") return cmdPassword(ctx);
-        if (cmd == "backup") return cmdBackup(ctx);
-        if (cmd == "chart") return cmdChart(ctx);
-        if (cmd == "import-vouchers") return cmdImportVouchers(ctx);
-        if (cmd == "export-vouchers") return cmdExportVouchers(ctx);
-        if (cmd == "compute") return cmdCompute(ctx);
-        if (cmd == "dump") return cmdDump(ctx);
-        if (cmd == "report") return cmdReport(ctx);
-        if (cmd == "repair") return cmdRepair(ctx);
+        if (cmd == "install")
+            return cmdInstall(ctx);
+        if (cmd == "init")
+            return cmdInit(ctx);
+        if (cmd == "status")
+            return cmdStatus(ctx);
+        if (cmd == "password")
+            return cmdPassword(ctx);
+        if (cmd == "backup")
+            return cmdBackup(ctx);
+        if (cmd == "chart")
+            return cmdChart(ctx);
+        if (cmd == "import-vouchers")
+            return cmdImportVouchers(ctx);
+        if (cmd == "export-vouchers")
+            return cmdExportVouchers(ctx);
+        if (cmd == "compute")
+            return cmdCompute(ctx);
+        if (cmd == "dump")
+            return cmdDump(ctx);
+        if (cmd == "report")
+            return cmdReport(ctx);
+        if (cmd == "repair")
+            return cmdRepair(ctx);
         std::cerr << "不明なコマンドです: " << cmd << "\n" << kUsage;
         return 2;
     } catch (const Refusal& r) {

@@ -25,19 +25,19 @@ struct Families {
     QString mincho = QStringLiteral("IPAexMincho");
 };
 
-QString addFont(const QString& resource)
-{
+QString addFont(const QString& resource) {
     QFile file(resource);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
     const int id = QFontDatabase::addApplicationFontFromData(file.readAll());
-    if (id < 0) return {};
+    if (id < 0)
+        return {};
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     return families.isEmpty() ? QString() : families.first();
 }
 
 // Registered on the first call made with an application object; painting happens on the GUI thread.
-const Families& families()
-{
+const Families& families() {
     static Families f;
     static bool registered = false;
     if (!registered && QGuiApplication::instance()) {
@@ -45,26 +45,25 @@ const Families& families()
         QResource::registerResource(koeki_report_fonts_rcc);
         const QString gothic = addFont(QStringLiteral(":/koeki/fonts/koeki-gothic.ttf"));
         const QString mincho = addFont(QStringLiteral(":/koeki/fonts/koeki-mincho.ttf"));
-        if (!gothic.isEmpty()) f.gothic = gothic;
-        if (!mincho.isEmpty()) f.mincho = mincho;
+        if (!gothic.isEmpty())
+            f.gothic = gothic;
+        if (!mincho.isEmpty())
+            f.mincho = mincho;
     }
     return f;
 }
 
 } // namespace
 
-void registerReportFonts()
-{
+void registerReportFonts() {
     families();
 }
 
-QString reportGothicFamily()
-{
+QString reportGothicFamily() {
     return families().gothic;
 }
 
-QString reportMinchoFamily()
-{
+QString reportMinchoFamily() {
     return families().mincho;
 }
 

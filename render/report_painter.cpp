@@ -27,14 +27,14 @@ namespace {
 constexpr double kMarginMm = 15;
 constexpr double kPtMm = 25.4 / 72;
 
-constexpr double kStampWidthMm = 13;      // the square where a stamp goes
-constexpr double kStampCaptionMm = 4.5;   // the small caption cell above it
+constexpr double kStampWidthMm = 13;    // the square where a stamp goes
+constexpr double kStampCaptionMm = 4.5; // the small caption cell above it
 constexpr double kStampCaptionPt = 6.5;
 constexpr double kTitlePt = 14;
-constexpr double kHeadingPt = 9.5;        // period, corporation and unit lines
-constexpr double kCaptionPt = 8.5;        // column captions
+constexpr double kHeadingPt = 9.5; // period, corporation and unit lines
+constexpr double kCaptionPt = 8.5; // column captions
 constexpr double kPageNumberPt = 9;
-constexpr double kFooterMm = 8;           // reserved under the table for the page number
+constexpr double kFooterMm = 8; // reserved under the table for the page number
 constexpr double kCellPadMm = 1.3;
 constexpr double kGapMm = 2;
 
@@ -53,44 +53,44 @@ const QColor kShade(217, 217, 217);
 const QColor kCaptionTint(238, 238, 238);
 const QChar kIdeographicSpace(0x3000);
 
-QString qs(const std::string& s)
-{
+QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-double lineMm(double pt)
-{
+double lineMm(double pt) {
     return pt * kPtMm * 1.35;
 }
 
 // Where the parts of one page go, in millimetres from the top left of the paint rect.
 struct Layout {
     double width = 0, height = 0;
-    std::vector<int> stamps;              // heading seals with a caption, in order
-    double stampLeft = 0;                 // left edge of the stamp boxes (width when none)
+    std::vector<int> stamps; // heading seals with a caption, in order
+    double stampLeft = 0;    // left edge of the stamp boxes (width when none)
     double titleTop = 0, periodTop = 0, partyTop = 0;
     bool corporationLine = false, unitLine = false;
     double captionTop = 0, captionHeight = 0, captionLines = 1;
     double bodyTop = 0, rowHeight = 0, bodyHeight = 0;
-    std::vector<double> columnX;          // column edges, one more than columns
+    std::vector<double> columnX; // column edges, one more than columns
 };
 
-Layout layOut(const Report& r, double widthMm, double heightMm)
-{
+Layout layOut(const Report& r, double widthMm, double heightMm) {
     Layout l;
     l.width = widthMm;
     l.height = heightMm;
     const auto& h = r.heading;
     for (int i = 0; i < static_cast<int>(h.seals.size()); ++i)
-        if (!h.seals[i].empty()) l.stamps.push_back(i);
+        if (!h.seals[i].empty())
+            l.stamps.push_back(i);
     l.stampLeft = widthMm - static_cast<double>(l.stamps.size()) * kStampWidthMm;
     const double stampBottom = l.stamps.empty() ? 0 : kStampCaptionMm + kStampWidthMm;
 
     l.titleTop = 0;
     l.periodTop = l.titleTop + lineMm(kTitlePt);
     double y = l.periodTop;
-    if (!h.periodFrom.empty()) y += lineMm(kHeadingPt);
-    if (!h.periodTo.empty()) y += lineMm(kHeadingPt);
+    if (!h.periodFrom.empty())
+        y += lineMm(kHeadingPt);
+    if (!h.periodTo.empty())
+        y += lineMm(kHeadingPt);
     l.partyTop = std::max(y, stampBottom) + 1;
     l.corporationLine = !h.corporation.empty();
     l.unitLine = !h.unitName.empty();
@@ -105,14 +105,16 @@ Layout layOut(const Report& r, double widthMm, double heightMm)
     l.bodyHeight = heightMm - kFooterMm - l.bodyTop;
 
     double total = 0;
-    for (const auto& c : r.columns) total += std::max(c.width, 0.0);
+    for (const auto& c : r.columns)
+        total += std::max(c.width, 0.0);
     l.columnX.push_back(0);
     double x = 0;
     for (const auto& c : r.columns) {
         x += total > 0 ? std::max(c.width, 0.0) / total * widthMm : widthMm / r.columns.size();
         l.columnX.push_back(x);
     }
-    if (!r.columns.empty()) l.columnX.back() = widthMm;
+    if (!r.columns.empty())
+        l.columnX.back() = widthMm;
     return l;
 }
 
@@ -120,8 +122,7 @@ using Page = std::vector<std::size_t>; // indices into Report::rows
 
 // Rows flow down the body; a forced break starts a new page, and no page starts with a blank
 // spacing line.
-std::vector<Page> paginate(const Report& r, const Layout& l)
-{
+std::vector<Page> paginate(const Report& r, const Layout& l) {
     const auto perPage = static_cast<std::size_t>(std::max(1.0, std::floor(l.bodyHeight / l.rowHeight + 1e-6)));
     std::vector<Page> pages;
     Page page;
@@ -131,10 +132,12 @@ std::vector<Page> paginate(const Report& r, const Layout& l)
             pages.push_back(std::move(page));
             page.clear();
         }
-        if (row.blank && page.empty()) continue;
+        if (row.blank && page.empty())
+            continue;
         page.push_back(i);
     }
-    if (!page.empty() || pages.empty()) pages.push_back(std::move(page));
+    if (!page.empty() || pages.empty())
+        pages.push_back(std::move(page));
     return pages;
 }
 
@@ -142,12 +145,9 @@ class PagePainter {
 public:
     PagePainter(QPainter& p, const Report& r, const Layout& l)
         : p_(p), r_(r), l_(l), dpiX_(p.device()->logicalDpiX()), dpiY_(p.device()->logicalDpiY()),
-          gothic_(reportGothicFamily()), mincho_(reportMinchoFamily())
-    {
-    }
+          gothic_(reportGothicFamily()), mincho_(reportMinchoFamily()) {}
 
-    void paint(const Page& rows, int number)
-    {
+    void paint(const Page& rows, int number) {
         paintHeading();
         if (r_.columns.empty() || rows.empty()) {
             QRectF box = rect(0, l_.captionTop, l_.width, lineMm(kHeadingPt) * 2);
@@ -164,17 +164,14 @@ public:
 private:
     double x(double mm) const { return mm * dpiX_ / 25.4; }
     double y(double mm) const { return mm * dpiY_ / 25.4; }
-    QRectF rect(double left, double top, double width, double height) const
-    {
+    QRectF rect(double left, double top, double width, double height) const {
         return QRectF(x(left), y(top), x(width), y(height));
     }
-    QPen pen(double widthMm) const
-    {
+    QPen pen(double widthMm) const {
         // Never below one device pixel, so a low-resolution preview still shows every rule.
         return QPen(Qt::black, std::max(y(widthMm), 1.0), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     }
-    static QFont font(const QString& family, double pt, bool bold = false)
-    {
+    static QFont font(const QString& family, double pt, bool bold = false) {
         QFont f(family);
         f.setPointSizeF(pt);
         f.setBold(bold);
@@ -182,26 +179,25 @@ private:
         f.setKerning(false);
         return f;
     }
-    void hLine(double left, double right, double at, double widthMm)
-    {
+    void hLine(double left, double right, double at, double widthMm) {
         p_.setPen(pen(widthMm));
         p_.drawLine(QPointF(x(left), y(at)), QPointF(x(right), y(at)));
     }
-    void vLine(double at, double top, double bottom, double widthMm)
-    {
+    void vLine(double at, double top, double bottom, double widthMm) {
         p_.setPen(pen(widthMm));
         p_.drawLine(QPointF(x(at), y(top)), QPointF(x(at), y(bottom)));
     }
 
     // One line of text in a box: condensed, then smaller, and elided only when nothing else fits.
-    void drawFitted(QFont f, const QRectF& box, QString text, Qt::Alignment align)
-    {
-        if (text.isEmpty() || box.width() <= 0) return;
+    void drawFitted(QFont f, const QRectF& box, QString text, Qt::Alignment align) {
+        if (text.isEmpty() || box.width() <= 0)
+            return;
         const bool bold = f.bold();
         f.setBold(false); // emboldened below; see embolden()
         // Never taller than the box.
         const double boxPt = box.height() * 72 / dpiY_;
-        if (f.pointSizeF() > boxPt * 0.8) f.setPointSizeF(std::max(kMinFontPt, boxPt * 0.8));
+        if (f.pointSizeF() > boxPt * 0.8)
+            f.setPointSizeF(std::max(kMinFontPt, boxPt * 0.8));
         QFontMetricsF fm(f, p_.device());
         const auto measure = [&] { return fm.horizontalAdvance(text) + (bold ? emboldening(f) : 0); };
         double width = measure();
@@ -222,18 +218,23 @@ private:
         }
         const double drawn = width * condense;
         double left = box.left();
-        if (align & Qt::AlignRight) left = box.right() - drawn;
-        else if (align & Qt::AlignHCenter) left = box.center().x() - drawn / 2;
+        if (align & Qt::AlignRight)
+            left = box.right() - drawn;
+        else if (align & Qt::AlignHCenter)
+            left = box.center().x() - drawn / 2;
         const double baseline = box.top() + (box.height() - fm.ascent() - fm.descent()) / 2 + fm.ascent();
 
         p_.save();
         p_.translate(left, baseline);
-        if (condense != 1) p_.scale(condense, 1);
-        if (bold) p_.translate(emboldening(f) / 2, 0);
+        if (condense != 1)
+            p_.scale(condense, 1);
+        if (bold)
+            p_.translate(emboldening(f) / 2, 0);
         p_.setFont(f);
         p_.setPen(Qt::black);
         p_.drawText(QPointF(0, 0), text);
-        if (bold) embolden(f, text);
+        if (bold)
+            embolden(f, text);
         p_.restore();
     }
 
@@ -244,8 +245,7 @@ private:
     // a line width, hardly visible in print; instead the glyph outlines are stroked over the text,
     // which stays one copy for search and copy. Paths are built at 1000 px per em and scaled, as
     // QPainterPath resolves point sizes at screen resolution.
-    void embolden(const QFont& f, const QString& text)
-    {
+    void embolden(const QFont& f, const QString& text) {
         constexpr int kPathEm = 1000;
         QFont unit(f);
         unit.setPixelSize(kPathEm);
@@ -257,10 +257,10 @@ private:
     }
 
     // A name keeps its indentation at full width; only the words after it are condensed.
-    void drawIndented(const QFont& f, const QRectF& box, const QString& text)
-    {
+    void drawIndented(const QFont& f, const QRectF& box, const QString& text) {
         int blanks = 0;
-        while (blanks < text.size() && text[blanks] == kIdeographicSpace) ++blanks;
+        while (blanks < text.size() && text[blanks] == kIdeographicSpace)
+            ++blanks;
         const double indent = blanks * QFontMetricsF(f, p_.device()).horizontalAdvance(kIdeographicSpace);
         if (blanks == 0 || indent > box.width() / 2) {
             drawFitted(f, box, text, Qt::AlignLeft);
@@ -269,8 +269,7 @@ private:
         drawFitted(f, box.adjusted(indent, 0, 0, 0), text.mid(blanks), Qt::AlignLeft);
     }
 
-    void paintHeading()
-    {
+    void paintHeading() {
         const auto& h = r_.heading;
         // Approval stamps: a caption cell over an empty square, packed against the right edge.
         p_.setBrush(Qt::NoBrush);
@@ -279,8 +278,8 @@ private:
             p_.setPen(pen(kStampRuleMm)); // drawFitted below sets its own
             p_.drawRect(rect(left, 0, kStampWidthMm, kStampCaptionMm));
             p_.drawRect(rect(left, kStampCaptionMm, kStampWidthMm, kStampWidthMm));
-            drawFitted(font(gothic_, kStampCaptionPt),
-                       rect(left + 0.5, 0, kStampWidthMm - 1, kStampCaptionMm), qs(h.seals[seal]), Qt::AlignHCenter);
+            drawFitted(font(gothic_, kStampCaptionPt), rect(left + 0.5, 0, kStampWidthMm - 1, kStampCaptionMm),
+                       qs(h.seals[seal]), Qt::AlignHCenter);
             left += kStampWidthMm;
         }
 
@@ -292,7 +291,8 @@ private:
         const auto widthMm = [&](const QFont& f, const std::string& s) {
             return QFontMetricsF(f, p_.device()).horizontalAdvance(qs(s)) * 25.4 / dpiX_;
         };
-        const double widest = std::max({widthMm(title, h.title), widthMm(body, h.periodFrom), widthMm(body, h.periodTo)});
+        const double widest =
+            std::max({widthMm(title, h.title), widthMm(body, h.periodFrom), widthMm(body, h.periodTo)});
         const double centre = std::max(room / 2, std::min(l_.width / 2, room - widest / 2));
         const double half = std::min(centre, room - centre);
         const double blockLeft = centre - half, blockWidth = 2 * half;
@@ -300,27 +300,31 @@ private:
         drawFitted(title, rect(blockLeft, l_.titleTop, blockWidth, lineMm(kTitlePt)), qs(h.title), Qt::AlignHCenter);
         double top = l_.periodTop;
         for (const std::string* line : {&h.periodFrom, &h.periodTo}) {
-            if (line->empty()) continue;
+            if (line->empty())
+                continue;
             drawFitted(body, rect(blockLeft, top, blockWidth, lineMm(kHeadingPt)), qs(*line), Qt::AlignHCenter);
             top += lineMm(kHeadingPt);
         }
 
         // Corporation and unit at the left, labels in one column.
         const QFontMetricsF fm(body, p_.device());
-        const double labelMm = std::max(fm.horizontalAdvance(qs(h.corporationLabel)),
-                                        fm.horizontalAdvance(qs(h.unitLabel))) * 25.4 / dpiX_ + 3;
+        const double labelMm =
+            std::max(fm.horizontalAdvance(qs(h.corporationLabel)), fm.horizontalAdvance(qs(h.unitLabel))) * 25.4 /
+                dpiX_ +
+            3;
         top = l_.partyTop;
         const auto party = [&](const std::string& label, const std::string& value) {
             drawFitted(body, rect(0, top, labelMm, lineMm(kHeadingPt)), qs(label), Qt::AlignLeft);
             drawFitted(body, rect(labelMm, top, l_.width - labelMm, lineMm(kHeadingPt)), qs(value), Qt::AlignLeft);
             top += lineMm(kHeadingPt);
         };
-        if (l_.corporationLine) party(h.corporationLabel, h.corporation);
-        if (l_.unitLine) party(h.unitLabel, h.unitName);
+        if (l_.corporationLine)
+            party(h.corporationLabel, h.corporation);
+        if (l_.unitLine)
+            party(h.unitLabel, h.unitName);
     }
 
-    void paintTable(const Page& rows)
-    {
+    void paintTable(const Page& rows) {
         const double bottom = l_.bodyTop + static_cast<double>(rows.size()) * l_.rowHeight;
 
         // Column captions: tinted band, each caption centred, one or two lines.
@@ -331,8 +335,10 @@ private:
             const double lineH = lineMm(kCaptionPt);
             double top = l_.captionTop + (l_.captionHeight - lines.size() * lineH) / 2;
             for (const QString& line : lines) {
-                drawFitted(caption, rect(l_.columnX[c] + kCellPadMm, top, l_.columnX[c + 1] - l_.columnX[c] - 2 * kCellPadMm, lineH),
-                           line, Qt::AlignHCenter);
+                drawFitted(
+                    caption,
+                    rect(l_.columnX[c] + kCellPadMm, top, l_.columnX[c + 1] - l_.columnX[c] - 2 * kCellPadMm, lineH),
+                    line, Qt::AlignHCenter);
                 top += lineH;
             }
         }
@@ -344,31 +350,38 @@ private:
         }
 
         // Column rules, the rule under the captions and the frame, over the fills.
-        for (std::size_t c = 1; c < r_.columns.size(); ++c) vLine(l_.columnX[c], l_.captionTop, bottom, kColumnRuleMm);
+        for (std::size_t c = 1; c < r_.columns.size(); ++c)
+            vLine(l_.columnX[c], l_.captionTop, bottom, kColumnRuleMm);
         hLine(0, l_.width, l_.bodyTop, kCaptionRuleMm);
         p_.setPen(pen(kFrameMm));
         p_.setBrush(Qt::NoBrush);
         p_.drawRect(rect(0, l_.captionTop, l_.width, bottom - l_.captionTop));
     }
 
-    void paintRow(const Row& row, double top)
-    {
-        if (row.shaded) p_.fillRect(rect(0, top, l_.width, l_.rowHeight), kShade);
+    void paintRow(const Row& row, double top) {
+        if (row.shaded)
+            p_.fillRect(rect(0, top, l_.width, l_.rowHeight), kShade);
         if (!row.blank) {
             for (std::size_t c = 0; c < r_.columns.size() && c < row.cells.size(); ++c) {
                 const auto& column = r_.columns[c];
                 const QString text = qs(row.cells[c].text);
-                if (text.isEmpty()) continue;
+                if (text.isEmpty())
+                    continue;
                 const QFont f = font(mincho_, column.amount ? r_.amountFont : r_.nameFont, row.bold);
                 const QRectF box = rect(l_.columnX[c] + kCellPadMm, top,
                                         l_.columnX[c + 1] - l_.columnX[c] - 2 * kCellPadMm, l_.rowHeight);
-                if (column.amount || column.align == Align::Right) drawFitted(f, box, text, Qt::AlignRight);
-                else if (column.align == Align::Center) drawFitted(f, box, text, Qt::AlignHCenter);
-                else drawIndented(f, box, text);
+                if (column.amount || column.align == Align::Right)
+                    drawFitted(f, box, text, Qt::AlignRight);
+                else if (column.align == Align::Center)
+                    drawFitted(f, box, text, Qt::AlignHCenter);
+                else
+                    drawIndented(f, box, text);
             }
         }
-        if (row.ruleAbove) hLine(0, l_.width, top, kRowRuleMm);
-        if (row.ruleBelow) hLine(0, l_.width, top + l_.rowHeight, kRowRuleMm);
+        if (row.ruleAbove)
+            hLine(0, l_.width, top, kRowRuleMm);
+        if (row.ruleBelow)
+            hLine(0, l_.width, top + l_.rowHeight, kRowRuleMm);
     }
 
     QPainter& p_;
@@ -378,8 +391,7 @@ private:
     QString gothic_, mincho_;
 };
 
-void setA4(const Report& report, QPagedPaintDevice& device)
-{
+void setA4(const Report& report, QPagedPaintDevice& device) {
     const auto orientation =
         report.orientation == reports::Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
     const QMarginsF margins(kMarginMm, kMarginMm, kMarginMm, kMarginMm);
@@ -393,13 +405,14 @@ void setA4(const Report& report, QPagedPaintDevice& device)
 
 } // namespace
 
-int paintReport(const Report& report, QPagedPaintDevice& device)
-{
-    if (device.paintingActive()) return 0;
+int paintReport(const Report& report, QPagedPaintDevice& device) {
+    if (device.paintingActive())
+        return 0;
     registerReportFonts();
     setA4(report, device);
     QPainter painter;
-    if (!painter.begin(&device)) return 0;
+    if (!painter.begin(&device))
+        return 0;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
@@ -409,15 +422,15 @@ int paintReport(const Report& report, QPagedPaintDevice& device)
     const std::vector<Page> pages = paginate(report, layout);
     PagePainter pagePainter(painter, report, layout);
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        if (i > 0) device.newPage();
+        if (i > 0)
+            device.newPage();
         pagePainter.paint(pages[i], static_cast<int>(i) + 1);
     }
     painter.end();
     return static_cast<int>(pages.size());
 }
 
-void writePdf(const Report& report, const QString& path)
-{
+void writePdf(const Report& report, const QString& path) {
     QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setTitle(qs(report.jobTitle));

@@ -24,20 +24,17 @@ namespace {
 
 const Cell kEmptyCell{};
 
-const Cell& cellAt(const Row& row, std::size_t c)
-{
+const Cell& cellAt(const Row& row, std::size_t c) {
     return c < row.cells.size() ? row.cells[c] : kEmptyCell;
 }
 
-std::string withoutLineBreaks(std::string s)
-{
+std::string withoutLineBreaks(std::string s) {
     std::erase(s, '\n');
     std::erase(s, '\r');
     return s;
 }
 
-std::string decimal(double value)
-{
+std::string decimal(double value) {
     char buf[32];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     return ec == std::errc() ? std::string(buf, end) : std::string("0");
@@ -51,34 +48,38 @@ struct CsvField {
 };
 using CsvLine = std::vector<CsvField>;
 
-CsvField csvField(const Column& column, const Cell& cell)
-{
-    if (column.amount && cell.value) return {std::to_string(*cell.value), false};
-    if (cell.rate) return {decimal(*cell.rate), false};
-    if (cell.text.empty()) return {};
+CsvField csvField(const Column& column, const Cell& cell) {
+    if (column.amount && cell.value)
+        return {std::to_string(*cell.value), false};
+    if (cell.rate)
+        return {decimal(*cell.rate), false};
+    if (cell.text.empty())
+        return {};
     return {cell.text, true};
 }
 
-std::vector<CsvLine> csvLines(const Report& r)
-{
+std::vector<CsvLine> csvLines(const Report& r) {
     std::vector<CsvLine> lines;
     CsvLine header;
-    for (const auto& column : r.columns) header.push_back({withoutLineBreaks(column.caption), true});
+    for (const auto& column : r.columns)
+        header.push_back({withoutLineBreaks(column.caption), true});
     lines.push_back(std::move(header));
     for (const auto& row : r.rows) {
-        if (row.blank) continue;
+        if (row.blank)
+            continue;
         CsvLine line;
-        for (std::size_t c = 0; c < r.columns.size(); ++c) line.push_back(csvField(r.columns[c], cellAt(row, c)));
+        for (std::size_t c = 0; c < r.columns.size(); ++c)
+            line.push_back(csvField(r.columns[c], cellAt(row, c)));
         lines.push_back(std::move(line));
     }
     return lines;
 }
 
-std::string joinCsv(const std::vector<CsvLine>& lines)
-{
+std::string joinCsv(const std::vector<CsvLine>& lines) {
     util::CsvWriter out;
     for (const auto& line : lines) {
-        for (const auto& field : line) out.add(field.text, field.quoted);
+        for (const auto& field : line)
+            out.add(field.text, field.quoted);
         out.endLine();
     }
     return out.text();
@@ -90,19 +91,21 @@ enum class Kind { Text, Amount, Rate, Caption, Title, Heading };
 
 // The Excel number format that shows a rate as the report prints it: "12.5%" from 12.5 or from
 // 0.125, "0.83" from 0.83.
-std::string rateFormat(const std::string& printed, double rate)
-{
+std::string rateFormat(const std::string& printed, double rate) {
     std::string digits;
     for (char ch : printed)
-        if ((ch >= '0' && ch <= '9') || ch == '.' || ch == '-') digits += ch;
+        if ((ch >= '0' && ch <= '9') || ch == '.' || ch == '-')
+            digits += ch;
     const auto dot = digits.find('.');
     const std::size_t decimals = dot == std::string::npos ? 0 : digits.size() - dot - 1;
     const std::string body = decimals ? "0." + std::string(decimals, '0') : "0";
-    if (printed.find('%') == std::string::npos) return body;
+    if (printed.find('%') == std::string::npos)
+        return body;
     double shown = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), shown);
     const double tolerance = std::pow(10.0, -static_cast<double>(decimals)) / 2 + 1e-9;
-    if (std::abs(rate * 100 - shown) <= tolerance && std::abs(rate - shown) > tolerance) return body + "%";
+    if (std::abs(rate * 100 - shown) <= tolerance && std::abs(rate - shown) > tolerance)
+        return body + "%";
     return body + "\"%\"";
 }
 
@@ -111,10 +114,10 @@ public:
     explicit Formats(lxw_workbook* wb) : wb_(wb) {}
 
     lxw_format* get(Kind kind, bool bold = false, bool shaded = false, const std::string& number = {},
-                    reports::Align align = reports::Align::Left)
-    {
+                    reports::Align align = reports::Align::Left) {
         auto key = std::make_tuple(kind, bold, shaded, number, align);
-        if (auto it = formats_.find(key); it != formats_.end()) return it->second;
+        if (auto it = formats_.find(key); it != formats_.end())
+            return it->second;
         lxw_format* f = workbook_add_format(wb_);
         switch (kind) {
         case Kind::Title:
@@ -136,13 +139,16 @@ public:
             format_set_num_format(f, number.c_str());
             break;
         case Kind::Text:
-            if (align == reports::Align::Right) format_set_align(f, LXW_ALIGN_RIGHT);
-            if (align == reports::Align::Center) format_set_align(f, LXW_ALIGN_CENTER);
+            if (align == reports::Align::Right)
+                format_set_align(f, LXW_ALIGN_RIGHT);
+            if (align == reports::Align::Center)
+                format_set_align(f, LXW_ALIGN_CENTER);
             break;
         case Kind::Heading:
             break;
         }
-        if (bold) format_set_bold(f);
+        if (bold)
+            format_set_bold(f);
         if (shaded) {
             format_set_pattern(f, LXW_PATTERN_SOLID);
             format_set_bg_color(f, 0xD9D9D9);
@@ -158,15 +164,15 @@ private:
 };
 
 // Sheet names: at most 31 characters, none of []:*?/\ and no apostrophe at either end.
-std::string sheetName(const std::string& title)
-{
+std::string sheetName(const std::string& title) {
     std::string out;
     int chars = 0;
     for (std::size_t i = 0; i < title.size() && chars < 31; ++chars) {
         const auto lead = static_cast<unsigned char>(title[i]);
         const std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
         std::string ch = title.substr(i, len);
-        if (len == 1 && std::string_view("[]:*?/\\'").find(ch[0]) != std::string_view::npos) ch = "_";
+        if (len == 1 && std::string_view("[]:*?/\\'").find(ch[0]) != std::string_view::npos)
+            ch = "_";
         out += ch;
         i += len;
     }
@@ -175,19 +181,18 @@ std::string sheetName(const std::string& title)
 
 } // namespace
 
-std::string reportCsv(const Report& report)
-{
+std::string reportCsv(const Report& report) {
     return joinCsv(csvLines(report));
 }
 
-std::string reportCsvCp932(const Report& report)
-{
+std::string reportCsvCp932(const Report& report) {
     const auto lines = csvLines(report);
     for (std::size_t l = 0; l < lines.size(); ++l) {
         for (std::size_t c = 0; c < lines[l].size(); ++c) {
             const auto encoded = util::encodeCp932(lines[l][c].text);
             if (!encoded.ok) {
-                const std::string column = c < report.columns.size() ? withoutLineBreaks(report.columns[c].caption) : "";
+                const std::string column =
+                    c < report.columns.size() ? withoutLineBreaks(report.columns[c].caption) : "";
                 throw Refusal(std::to_string(l + 1) + "行目の「" + column + "」に Shift_JIS で書けない文字 " +
                               util::describeCodePoint(encoded.badChar) + " があります。");
             }
@@ -196,13 +201,14 @@ std::string reportCsvCp932(const Report& report)
     return util::encodeCp932(joinCsv(lines)).bytes;
 }
 
-void writeReportXlsx(const Report& report, const std::string& path)
-{
+void writeReportXlsx(const Report& report, const std::string& path) {
     lxw_workbook* wb = workbook_new(path.c_str());
-    if (!wb) throw std::runtime_error("cannot create " + path);
+    if (!wb)
+        throw std::runtime_error("cannot create " + path);
     std::string name = sheetName(report.jobTitle.empty() ? report.heading.title : report.jobTitle);
     lxw_worksheet* ws = workbook_add_worksheet(wb, name.empty() ? nullptr : name.c_str());
-    if (!ws) ws = workbook_add_worksheet(wb, nullptr);
+    if (!ws)
+        ws = workbook_add_worksheet(wb, nullptr);
     Formats formats(wb);
 
     // Heading lines.
@@ -212,9 +218,11 @@ void writeReportXlsx(const Report& report, const std::string& path)
         return a.empty() ? b : b.empty() ? a : a + "　" + b;
     };
     worksheet_write_string(ws, r++, 0, h.title.c_str(), formats.get(Kind::Title));
-    for (const std::string& line : {joined(h.periodFrom, h.periodTo), h.corporation.empty() ? "" : joined(h.corporationLabel, h.corporation),
-                                    h.unitName.empty() ? "" : joined(h.unitLabel, h.unitName)})
-        if (!line.empty()) worksheet_write_string(ws, r++, 0, line.c_str(), formats.get(Kind::Heading));
+    for (const std::string& line :
+         {joined(h.periodFrom, h.periodTo), h.corporation.empty() ? "" : joined(h.corporationLabel, h.corporation),
+          h.unitName.empty() ? "" : joined(h.unitLabel, h.unitName)})
+        if (!line.empty())
+            worksheet_write_string(ws, r++, 0, line.c_str(), formats.get(Kind::Heading));
     ++r;
 
     // Captions.
@@ -228,17 +236,20 @@ void writeReportXlsx(const Report& report, const std::string& path)
         std::size_t start = 0;
         while (start <= caption.size()) {
             auto end = caption.find('\n', start);
-            if (end == std::string::npos) end = caption.size();
+            if (end == std::string::npos)
+                end = caption.size();
             widths[c] = std::max(widths[c], util::cp932Width(caption.substr(start, end - start)) + 2);
             start = end + 1;
         }
     }
-    if (captionLines > 1) worksheet_set_row(ws, r, 15.0 * captionLines, nullptr);
+    if (captionLines > 1)
+        worksheet_set_row(ws, r, 15.0 * captionLines, nullptr);
     ++r;
 
     // Rows.
     for (const auto& row : report.rows) {
-        if (row.blank) continue;
+        if (row.blank)
+            continue;
         for (std::size_t c = 0; c < report.columns.size(); ++c) {
             const Column& column = report.columns[c];
             const Cell& cell = cellAt(row, c);
@@ -248,13 +259,16 @@ void writeReportXlsx(const Report& report, const std::string& path)
                 worksheet_write_number(ws, r, col, static_cast<double>(*cell.value),
                                        formats.get(Kind::Amount, row.bold, row.shaded));
             } else if (cell.rate) {
-                worksheet_write_number(ws, r, col, *cell.rate,
-                                       formats.get(Kind::Rate, row.bold, row.shaded, rateFormat(cell.text, *cell.rate)));
+                worksheet_write_number(
+                    ws, r, col, *cell.rate,
+                    formats.get(Kind::Rate, row.bold, row.shaded, rateFormat(cell.text, *cell.rate)));
             } else {
                 const auto align = column.amount ? reports::Align::Right : column.align;
                 lxw_format* f = formats.get(Kind::Text, row.bold, row.shaded, {}, align);
-                if (cell.text.empty()) worksheet_write_blank(ws, r, col, f);
-                else worksheet_write_string(ws, r, col, cell.text.c_str(), f);
+                if (cell.text.empty())
+                    worksheet_write_blank(ws, r, col, f);
+                else
+                    worksheet_write_string(ws, r, col, cell.text.c_str(), f);
             }
             widths[c] = std::max(widths[c], width);
         }
@@ -262,15 +276,18 @@ void writeReportXlsx(const Report& report, const std::string& path)
     }
 
     for (std::size_t c = 0; c < widths.size(); ++c)
-        worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), std::min(widths[c], 60), nullptr);
+        worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), std::min(widths[c], 60),
+                             nullptr);
     worksheet_freeze_panes(ws, captionRow + 1, 0);
     worksheet_repeat_rows(ws, captionRow, captionRow);
     worksheet_set_paper(ws, 9); // A4
-    if (report.orientation == reports::Orientation::Landscape) worksheet_set_landscape(ws);
+    if (report.orientation == reports::Orientation::Landscape)
+        worksheet_set_landscape(ws);
     worksheet_fit_to_pages(ws, 1, 0);
 
     lxw_error err = workbook_close(wb);
-    if (err != LXW_NO_ERROR) throw std::runtime_error("cannot write " + path + ": " + lxw_strerror(err));
+    if (err != LXW_NO_ERROR)
+        throw std::runtime_error("cannot write " + path + ": " + lxw_strerror(err));
 }
 
 } // namespace koeki::render

@@ -9,10 +9,10 @@
 
 namespace koeki::render {
 
-void writeXlsx(const TableExport& table, const std::string& path)
-{
+void writeXlsx(const TableExport& table, const std::string& path) {
     lxw_workbook* wb = workbook_new(path.c_str());
-    if (!wb) throw std::runtime_error("cannot create " + path);
+    if (!wb)
+        throw std::runtime_error("cannot create " + path);
     lxw_worksheet* ws = workbook_add_worksheet(wb, table.sheet.empty() ? nullptr : table.sheet.c_str());
     lxw_format* head = workbook_add_format(wb);
     format_set_bold(head);
@@ -41,7 +41,8 @@ void writeXlsx(const TableExport& table, const std::string& path)
                 worksheet_write_number(ws, rr, cc, static_cast<double>(*cell.number), cell.bold ? amountBold : amount);
             else if (!cell.text.empty())
                 worksheet_write_string(ws, rr, cc, cell.text.c_str(), cell.bold ? bold : nullptr);
-            if (c >= widths.size()) widths.resize(c + 1, 4);
+            if (c >= widths.size())
+                widths.resize(c + 1, 4);
             int w = cell.number ? static_cast<int>(std::to_string(*cell.number).size() * 4 / 3 + 1)
                                 : util::cp932Width(cell.text);
             widths[c] = std::max(widths[c], w);
@@ -53,18 +54,19 @@ void writeXlsx(const TableExport& table, const std::string& path)
     }
     worksheet_freeze_panes(ws, 1, 0);
     lxw_error err = workbook_close(wb);
-    if (err != LXW_NO_ERROR) throw std::runtime_error("cannot write " + path + ": " + lxw_strerror(err));
+    if (err != LXW_NO_ERROR)
+        throw std::runtime_error("cannot write " + path + ": " + lxw_strerror(err));
 }
 
-std::string toTsv(const TableExport& table)
-{
+std::string toTsv(const TableExport& table) {
     auto clean = [](std::string s) {
         std::replace(s.begin(), s.end(), '\t', ' ');
         std::replace(s.begin(), s.end(), '\n', ' ');
         return s;
     };
     std::string out;
-    for (std::size_t c = 0; c < table.headers.size(); ++c) out += (c ? "\t" : "") + clean(table.headers[c]);
+    for (std::size_t c = 0; c < table.headers.size(); ++c)
+        out += (c ? "\t" : "") + clean(table.headers[c]);
     out += "\n";
     for (const auto& row : table.rows) {
         for (std::size_t c = 0; c < row.size(); ++c)

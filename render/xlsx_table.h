@@ -8,7 +8,7 @@
 namespace koeki::render {
 
 struct TableCell {
-    std::string text;                  // shown as text when there is no number
+    std::string text;                   // shown as text when there is no number
     std::optional<std::int64_t> number; // amounts and codes that are numbers
     bool bold = false;
 };

@@ -31,23 +31,25 @@ const TrialBalanceView kViews[] = {TrialBalanceView::BalanceSheet, TrialBalanceV
 const char* kTabCaptions[] = {"貸借対照表", "正味財産増減計算書（前年差異）", "収支計算書(試算表）",
                               "正味財産増減計算書（予算差異）"};
 
-QPushButton* button(const QString& caption, QWidget* parent, const QString& hint = {})
-{
+QPushButton* button(const QString& caption, QWidget* parent, const QString& hint = {}) {
     auto* b = new QPushButton(caption, parent);
     b->setAutoDefault(false);
-    if (!hint.isEmpty()) b->setToolTip(hint);
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
     return b;
 }
 
-QString amount(std::int64_t v) { return QString::fromStdString(util::formatAmount(util::Money(v))); }
+QString amount(std::int64_t v) {
+    return QString::fromStdString(util::formatAmount(util::Money(v)));
+}
 
 } // namespace
 
 TrialBalanceWindow::TrialBalanceWindow(AppContext& ctx, PeriodChoices& periodChoices, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), periodChoices_(periodChoices)
-{
-    setWindowTitle(QStringLiteral("データパス名【%1】%2")
-                       .arg(QString::fromStdString(ctx_.session.dataPath), QString::fromStdString(ctx_.session.currentUnitName)));
+    : QDialog(parent), ctx_(ctx), periodChoices_(periodChoices) {
+    setWindowTitle(
+        QStringLiteral("データパス名【%1】%2")
+            .arg(QString::fromStdString(ctx_.session.dataPath), QString::fromStdString(ctx_.session.currentUnitName)));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     auto* layout = new QVBoxLayout(this);
 
@@ -65,9 +67,10 @@ TrialBalanceWindow::TrialBalanceWindow(AppContext& ctx, PeriodChoices& periodCho
     zeroLayout->addWidget(hideZero_);
     top->addWidget(zeroBox);
     top->addStretch();
-    auto* subAccounts = button(QStringLiteral("補助科目集計"), this, QStringLiteral("補助科目を付けた科目で実行してください。"));
-    auto* descriptions =
-        button(QStringLiteral("摘要名集計"), this, QStringLiteral("カーソル位置の科目について、「摘要名」別に金額集計します。"));
+    auto* subAccounts =
+        button(QStringLiteral("補助科目集計"), this, QStringLiteral("補助科目を付けた科目で実行してください。"));
+    auto* descriptions = button(QStringLiteral("摘要名集計"), this,
+                                QStringLiteral("カーソル位置の科目について、「摘要名」別に金額集計します。"));
     auto* cross = button(QStringLiteral("P/LとC/Fの点検"), this);
     // These open the totals of the next books; until those exist the buttons wait disabled.
     subAccounts->setEnabled(false);
@@ -76,7 +79,8 @@ TrialBalanceWindow::TrialBalanceWindow(AppContext& ctx, PeriodChoices& periodCho
     auto* printButton = button(QStringLiteral("印　　刷"), this, QStringLiteral("貸借形式での印刷をします。"));
     auto* excel = button(QStringLiteral("エクセル出力"), this);
     auto* close = button(QStringLiteral("閉じる"), this);
-    for (auto* b : {subAccounts, descriptions, printButton, excel, cross, close}) top->addWidget(b);
+    for (auto* b : {subAccounts, descriptions, printButton, excel, cross, close})
+        top->addWidget(b);
     layout->addLayout(top);
 
     tabs_ = new QTabWidget(this);
@@ -120,25 +124,29 @@ TrialBalanceWindow::TrialBalanceWindow(AppContext& ctx, PeriodChoices& periodCho
     reload();
 }
 
-TrialBalanceView TrialBalanceWindow::currentView() const { return kViews[std::max(0, tabs_->currentIndex())]; }
+TrialBalanceView TrialBalanceWindow::currentView() const {
+    return kViews[std::max(0, tabs_->currentIndex())];
+}
 
-QTableView* TrialBalanceWindow::view(TrialBalanceView v) const { return views_[static_cast<int>(v)]; }
+QTableView* TrialBalanceWindow::view(TrialBalanceView v) const {
+    return views_[static_cast<int>(v)];
+}
 
-void TrialBalanceWindow::reload()
-{
+void TrialBalanceWindow::reload() {
     auto d = compute::periodDefaults(ctx_.store);
     period_->setText(QString::fromStdString(d.from.toSlashString()) + QStringLiteral(" ～ ") +
                      QString::fromStdString(d.to.toSlashString()));
-    for (auto v : kViews) fill(v);
+    for (auto v : kViews)
+        fill(v);
     updateChecks();
 }
 
-void TrialBalanceWindow::fill(TrialBalanceView v)
-{
+void TrialBalanceWindow::fill(TrialBalanceView v) {
     auto* model = models_[static_cast<int>(v)];
     model->clear();
     QStringList headers;
-    for (const auto& c : books::trialBalanceColumns(v)) headers << QString::fromStdString(c);
+    for (const auto& c : books::trialBalanceColumns(v))
+        headers << QString::fromStdString(c);
     model->setHorizontalHeaderLabels(headers);
     std::vector<books::TrialBalanceRow> rows;
     guarded(ctx_.messages, this, [&] { rows = books::trialBalanceRows(ctx_.store, v, hideZero_->isChecked()); });
@@ -148,9 +156,12 @@ void TrialBalanceWindow::fill(TrialBalanceView v)
         for (std::size_t i = 0; i < r.cells.size(); ++i) {
             auto* item = new QStandardItem(QString::fromStdString(r.cells[i]));
             item->setTextAlignment(i >= 2 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
-            if (r.red) item->setForeground(QColor(200, 0, 0));
-            if (i < 2) item->setBackground(tint);
-            if (headers.value(static_cast<int>(i)) == QStringLiteral("当 残 高")) item->setBackground(closing);
+            if (r.red)
+                item->setForeground(QColor(200, 0, 0));
+            if (i < 2)
+                item->setBackground(tint);
+            if (headers.value(static_cast<int>(i)) == QStringLiteral("当 残 高"))
+                item->setBackground(closing);
             if (r.level >= 2 && r.level <= 8) {
                 QFont f = item->font();
                 f.setBold(true);
@@ -162,34 +173,33 @@ void TrialBalanceWindow::fill(TrialBalanceView v)
     }
     auto* view = views_[static_cast<int>(v)];
     view->resizeColumnsToContents();
-    for (int c = 2; c < model->columnCount(); ++c) view->setColumnWidth(c, std::max(view->columnWidth(c), 130));
+    for (int c = 2; c < model->columnCount(); ++c)
+        view->setColumnWidth(c, std::max(view->columnWidth(c), 130));
     // The name takes the room that is left, so the grid fills the maximised window.
     view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
 }
 
-void TrialBalanceWindow::updateChecks()
-{
+void TrialBalanceWindow::updateChecks() {
     std::pair<books::CheckFigure, books::CheckFigure> checks;
-    if (!guarded(ctx_.messages, this, [&] { checks = books::trialBalanceChecks(ctx_.store, currentView()); })) return;
+    if (!guarded(ctx_.messages, this, [&] { checks = books::trialBalanceChecks(ctx_.store, currentView()); }))
+        return;
     firstCaption_->setText(QString::fromStdString(checks.first.label));
     firstCheck_->setText(amount(checks.first.value));
     secondCaption_->setText(QString::fromStdString(checks.second.label));
     secondCheck_->setText(amount(checks.second.value));
 }
 
-void TrialBalanceWindow::changePeriod()
-{
+void TrialBalanceWindow::changePeriod() {
     PeriodDialog dialog(ctx_, PeriodDialog::Kind::Ledger, periodChoices_, this);
-    if (dialog.exec() == QDialog::Accepted) reload();
+    if (dialog.exec() == QDialog::Accepted)
+        reload();
 }
 
-void TrialBalanceWindow::exportCurrent()
-{
+void TrialBalanceWindow::exportCurrent() {
     exportGrid(this, *views_[tabs_->currentIndex()], tabs_->tabText(tabs_->currentIndex()), ctx_.messages);
 }
 
-void TrialBalanceWindow::print()
-{
+void TrialBalanceWindow::print() {
     TrialBalancePrintDialog dialog(ctx_, currentView(), showReport, this);
     dialog.exec();
 }
@@ -204,9 +214,9 @@ struct TrialBalancePrintDialog::Controls {
 };
 
 TrialBalancePrintDialog::TrialBalancePrintDialog(AppContext& ctx, TrialBalanceView statement,
-                                                 std::function<void(const reports::Report&)> showReport, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), showReport_(std::move(showReport)), c_(new Controls)
-{
+                                                 std::function<void(const reports::Report&)> showReport,
+                                                 QWidget* parent)
+    : QDialog(parent), ctx_(ctx), showReport_(std::move(showReport)), c_(new Controls) {
     setWindowTitle(QStringLiteral("試算表の印刷"));
     auto* layout = new QVBoxLayout(this);
     auto group = [&](const QString& title, const QStringList& items, QGroupBox** boxOut = nullptr) {
@@ -220,7 +230,8 @@ TrialBalancePrintDialog::TrialBalancePrintDialog(AppContext& ctx, TrialBalanceVi
         }
         l->addStretch();
         layout->addWidget(box);
-        if (boxOut) *boxOut = box;
+        if (boxOut)
+            *boxOut = box;
         return g;
     };
     c_->statement = group(QStringLiteral("印刷する試算表"),
@@ -230,8 +241,9 @@ TrialBalancePrintDialog::TrialBalancePrintDialog(AppContext& ctx, TrialBalanceVi
     c_->zeroMajor = group(QStringLiteral("大科目の0円"), {QStringLiteral("印刷する"), QStringLiteral("印刷しない")},
                           &c_->zeroMajorBox);
     c_->small = group(QStringLiteral("小科目の印刷"), {QStringLiteral("印刷する"), QStringLiteral("印刷しない")});
-    c_->shading = group(QStringLiteral("網掛け"), {QStringLiteral("しない"), QStringLiteral("大科目のみ"),
-                                                   QStringLiteral("準大科目以上"), QStringLiteral("小科目の合計科目以上")});
+    c_->shading =
+        group(QStringLiteral("網掛け"), {QStringLiteral("しない"), QStringLiteral("大科目のみ"),
+                                         QStringLiteral("準大科目以上"), QStringLiteral("小科目の合計科目以上")});
     auto* sizes = new QGridLayout;
     auto field = [&](int column, const QString& caption) {
         auto* label = new QLabel(caption, this);
@@ -252,7 +264,8 @@ TrialBalancePrintDialog::TrialBalancePrintDialog(AppContext& ctx, TrialBalanceVi
     c_->printA = button(QStringLiteral("印　刷　Ａ"), this);
     c_->printB = button(QStringLiteral("印　刷　Ｂ"), this);
     auto* close = button(QStringLiteral("閉じる"), this);
-    for (auto* b : {c_->printA, c_->printB, close}) buttons->addWidget(b);
+    for (auto* b : {c_->printA, c_->printB, close})
+        buttons->addWidget(b);
     layout->addLayout(buttons);
 
     auto o = books::loadTrialBalanceOptions(ctx_.store);
@@ -273,15 +286,13 @@ TrialBalancePrintDialog::TrialBalancePrintDialog(AppContext& ctx, TrialBalanceVi
     updateVisibility();
 }
 
-void TrialBalancePrintDialog::updateVisibility()
-{
+void TrialBalancePrintDialog::updateVisibility() {
     int statement = c_->statement->checkedId();
     c_->printB->setVisible(statement == 0 || statement == 1);
     c_->zeroMajorBox->setVisible(c_->zero->checkedId() == 1);
 }
 
-books::TrialBalancePrintOptions TrialBalancePrintDialog::options() const
-{
+books::TrialBalancePrintOptions TrialBalancePrintDialog::options() const {
     books::TrialBalancePrintOptions o;
     o.printZeroAccounts = c_->zero->checkedId() == 0;
     o.printZeroMajorAccounts = c_->zeroMajor->checkedId() == 0;
@@ -293,8 +304,7 @@ books::TrialBalancePrintOptions TrialBalancePrintDialog::options() const
     return o;
 }
 
-void TrialBalancePrintDialog::print(bool withSubAccounts)
-{
+void TrialBalancePrintDialog::print(bool withSubAccounts) {
     reports::Report report;
     if (!guarded(ctx_.messages, this, [&] {
             report = books::trialBalanceReport(ctx_.store, ctx_.session,
@@ -302,17 +312,19 @@ void TrialBalancePrintDialog::print(bool withSubAccounts)
                                                withSubAccounts, options());
         }))
         return;
-    if (showReport_) showReport_(report);
+    if (showReport_)
+        showReport_(report);
 }
 
-void TrialBalancePrintDialog::done(int result)
-{
+void TrialBalancePrintDialog::done(int result) {
     // The options are kept whether or not anything was printed (a view-only login changes nothing).
     if (!ctx_.session.viewOnly)
         guarded(ctx_.messages, this, [&] { books::saveTrialBalanceOptions(ctx_.store, options()); });
     QDialog::done(result);
 }
 
-TrialBalancePrintDialog::~TrialBalancePrintDialog() { delete c_; }
+TrialBalancePrintDialog::~TrialBalancePrintDialog() {
+    delete c_;
+}
 
 } // namespace koeki::app

@@ -19,8 +19,8 @@ namespace koeki::app {
 
 namespace {
 
-QButtonGroup* radioGroup(QWidget* parent, QVBoxLayout* into, const QString& title, const QStringList& items, int selected)
-{
+QButtonGroup* radioGroup(QWidget* parent, QVBoxLayout* into, const QString& title, const QStringList& items,
+                         int selected) {
     auto* box = new QGroupBox(title, parent);
     auto* layout = new QHBoxLayout(box);
     auto* group = new QButtonGroup(box);
@@ -30,13 +30,13 @@ QButtonGroup* radioGroup(QWidget* parent, QVBoxLayout* into, const QString& titl
         layout->addWidget(b);
     }
     layout->addStretch();
-    if (auto* b = group->button(selected)) b->setChecked(true);
+    if (auto* b = group->button(selected))
+        b->setChecked(true);
     into->addWidget(box);
     return group;
 }
 
-QSpinBox* spin(QWidget* parent, int lo, int hi, int width)
-{
+QSpinBox* spin(QWidget* parent, int lo, int hi, int width) {
     auto* s = new QSpinBox(parent);
     s->setRange(lo, hi);
     s->setAlignment(Qt::AlignRight);
@@ -48,12 +48,12 @@ QSpinBox* spin(QWidget* parent, int lo, int hi, int width)
 } // namespace
 
 PeriodDialog::PeriodDialog(AppContext& ctx, Kind kind, PeriodChoices& choices, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), kind_(kind), choices_(choices)
-{
+    : QDialog(parent), ctx_(ctx), kind_(kind), choices_(choices) {
     setWindowTitle(QStringLiteral("集計期間"));
     auto* layout = new QVBoxLayout(this);
     auto defaults = compute::periodDefaults(ctx_.store);
-    auto* heading = new QLabel(QStringLiteral("会計期首　") + QString::fromStdString(defaults.fiscalStart.toSlashString()), this);
+    auto* heading =
+        new QLabel(QStringLiteral("会計期首　") + QString::fromStdString(defaults.fiscalStart.toSlashString()), this);
     QFont f = heading->font();
     f.setBold(true);
     heading->setFont(f);
@@ -83,16 +83,17 @@ PeriodDialog::PeriodDialog(AppContext& ctx, Kind kind, PeriodChoices& choices, Q
     grid->addWidget(dateMessage_);
     layout->addWidget(period);
 
-    QStringList adjustmentItems = kind == Kind::Ledger
-                                      ? QStringList{QStringLiteral("含める"), QStringLiteral("整理伝票除く"), QStringLiteral("整理伝票のみ")}
-                                      : QStringList{QStringLiteral("含める"), QStringLiteral("整理伝票は除く")};
+    QStringList adjustmentItems =
+        kind == Kind::Ledger
+            ? QStringList{QStringLiteral("含める"), QStringLiteral("整理伝票除く"), QStringLiteral("整理伝票のみ")}
+            : QStringList{QStringLiteral("含める"), QStringLiteral("整理伝票は除く")};
     adjustment_ = radioGroup(this, layout, QStringLiteral("整理伝票の扱い"), adjustmentItems,
                              std::min<int>(choices_.adjustment, adjustmentItems.size() - 1));
     unsettled_ = radioGroup(this, layout, QStringLiteral("未決済伝票の扱い"),
                             {QStringLiteral("含める"), QStringLiteral("未決済伝票は除く")}, choices_.unsettled);
     if (kind == Kind::Ledger)
-        elimination_ = radioGroup(this, layout, QStringLiteral("内部取引消去"), {QStringLiteral("する"), QStringLiteral("しない")},
-                                  choices_.elimination);
+        elimination_ = radioGroup(this, layout, QStringLiteral("内部取引消去"),
+                                  {QStringLiteral("する"), QStringLiteral("しない")}, choices_.elimination);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -113,41 +114,42 @@ PeriodDialog::PeriodDialog(AppContext& ctx, Kind kind, PeriodChoices& choices, Q
         connect(s, &QSpinBox::valueChanged, this, &PeriodDialog::checkDates);
 }
 
-void PeriodDialog::setFrom(const util::Date& d)
-{
-    if (!d.isValid()) return;
+void PeriodDialog::setFrom(const util::Date& d) {
+    if (!d.isValid())
+        return;
     fromYear_->setValue(d.year());
     fromMonth_->setValue(d.month());
     fromDay_->setValue(d.day());
 }
 
-void PeriodDialog::setTo(const util::Date& d)
-{
-    if (!d.isValid()) return;
+void PeriodDialog::setTo(const util::Date& d) {
+    if (!d.isValid())
+        return;
     toYear_->setValue(d.year());
     toMonth_->setValue(d.month());
     toDay_->setValue(d.day());
 }
 
-std::optional<util::Date> PeriodDialog::dateOf(QSpinBox* y, QSpinBox* m, QSpinBox* d, const char* row, QString* message) const
-{
+std::optional<util::Date> PeriodDialog::dateOf(QSpinBox* y, QSpinBox* m, QSpinBox* d, const char* row,
+                                               QString* message) const {
     if (auto refusal = compute::periodDateRefusal(y->value(), m->value(), d->value(), row)) {
-        if (message) *message = QString::fromStdString(*refusal);
+        if (message)
+            *message = QString::fromStdString(*refusal);
         return std::nullopt;
     }
     return util::Date::fromYmd(y->value(), m->value(), d->value());
 }
 
-void PeriodDialog::checkDates()
-{
+void PeriodDialog::checkDates() {
     QString message;
-    if (!dateOf(fromYear_, fromMonth_, fromDay_, "自", &message)) dateOf(toYear_, toMonth_, toDay_, "至", &message);
-    else dateOf(toYear_, toMonth_, toDay_, "至", &message);
+    if (!dateOf(fromYear_, fromMonth_, fromDay_, "自", &message))
+        dateOf(toYear_, toMonth_, toDay_, "至", &message);
+    else
+        dateOf(toYear_, toMonth_, toDay_, "至", &message);
     dateMessage_->setText(message);
 }
 
-void PeriodDialog::execute()
-{
+void PeriodDialog::execute() {
     QString message;
     auto from = dateOf(fromYear_, fromMonth_, fromDay_, "自", &message);
     auto to = from ? dateOf(toYear_, toMonth_, toDay_, "至", &message) : std::nullopt;
@@ -158,8 +160,10 @@ void PeriodDialog::execute()
     }
     choices_.adjustment = adjustment_->checkedId();
     choices_.unsettled = unsettled_->checkedId();
-    if (elimination_) choices_.elimination = elimination_->checkedId();
-    if (kind_ == Kind::Monthly) from = compute::periodDefaults(ctx_.store).fiscalStart;
+    if (elimination_)
+        choices_.elimination = elimination_->checkedId();
+    if (kind_ == Kind::Monthly)
+        from = compute::periodDefaults(ctx_.store).fiscalStart;
 
     run_->setEnabled(false);
     bool ok = false;
@@ -169,14 +173,18 @@ void PeriodDialog::execute()
             compute::setWorkPeriod(ctx_.store, *from, *to);
             ctx_.session.adjustmentChoice = choices_.adjustment;
             ctx_.session.unsettledChoice = choices_.unsettled;
-            if (kind_ == Kind::Monthly) return;
+            if (kind_ == Kind::Monthly)
+                return;
             auto result = compute::runComputation(ctx_.store, ctx_.session, *from, *to);
-            if (!result.ok) throw Refusal(result.message);
+            if (!result.ok)
+                throw Refusal(result.message);
         });
     }
     run_->setEnabled(true);
-    if (ok) accept();
-    else reject(); // a failed run opens no report
+    if (ok)
+        accept();
+    else
+        reject(); // a failed run opens no report
 }
 
 } // namespace koeki::app

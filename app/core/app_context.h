@@ -15,9 +15,9 @@
 namespace koeki::app {
 
 struct AppContext {
-    store::Store &store;
-    core::Session &session;
-    MessageSink &messages;
+    store::Store& store;
+    core::Session& session;
+    MessageSink& messages;
     std::function<util::Date()> today;
 };
 

@@ -29,8 +29,8 @@ const QString kNote = QStringLiteral("例）　/media/usb/会計データBackup/
                                      "　　　保存メディアは、HD、MO、DVD-RAM、ＵＳＢメモリー等 にしてください。\n"
                                      "　　　CD-RW ,DVD-RWは使用できません。");
 
-QLineEdit *readOnlyField(const QString &name, QWidget *parent) {
-    auto *field = new QLineEdit(parent);
+QLineEdit* readOnlyField(const QString& name, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
     field->setObjectName(name);
     field->setReadOnly(true);
     field->setFocusPolicy(Qt::ClickFocus);
@@ -40,8 +40,8 @@ QLineEdit *readOnlyField(const QString &name, QWidget *parent) {
     return field;
 }
 
-QPushButton *makeButton(const QString &caption, const QString &name, QWidget *parent) {
-    auto *b = new QPushButton(caption, parent);
+QPushButton* makeButton(const QString& caption, const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     b->setAutoDefault(false); // Enter in the destination edit never starts a copy
     b->setMinimumSize(120, 34);
@@ -50,22 +50,22 @@ QPushButton *makeButton(const QString &caption, const QString &name, QWidget *pa
 
 } // namespace
 
-BackupDialog::BackupDialog(AppContext &ctx, QWidget *parent) : QDialog(parent), ctx_(ctx) {
+BackupDialog::BackupDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setWindowTitle(QStringLiteral("データのバックアップ"));
     setObjectName(QStringLiteral("TdataBackUpB"));
     setModal(true);
-    pickFolder_ = [](QWidget *p, const QString &start) {
+    pickFolder_ = [](QWidget* p, const QString& start) {
         return QFileDialog::getExistingDirectory(p, QStringLiteral("B保存先"), start);
     };
     clock_ = [] { return core::Timestamp::now(); };
 
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(12);
 
-    auto *panel = new QGroupBox(QStringLiteral("時系列のバックアップコピー"), this);
+    auto* panel = new QGroupBox(QStringLiteral("時系列のバックアップコピー"), this);
     panel->setObjectName(QStringLiteral("panel"));
-    auto *grid = new QGridLayout(panel);
+    auto* grid = new QGridLayout(panel);
     grid->setContentsMargins(14, 12, 14, 12);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(6);
@@ -81,7 +81,7 @@ BackupDialog::BackupDialog(AppContext &ctx, QWidget *parent) : QDialog(parent), 
     browse_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     final_ = readOnlyField(QStringLiteral("finalDestination"), panel);
 
-    auto *arrow = new QLabel(QStringLiteral("↓"), panel);
+    auto* arrow = new QLabel(QStringLiteral("↓"), panel);
     QFont arrowFont = arrow->font();
     arrowFont.setPointSizeF(arrowFont.pointSizeF() * 1.4);
     arrow->setFont(arrowFont);
@@ -98,16 +98,16 @@ BackupDialog::BackupDialog(AppContext &ctx, QWidget *parent) : QDialog(parent), 
     grid->setColumnMinimumWidth(1, 460);
     layout->addWidget(panel);
 
-    auto *modes = new QGroupBox(QStringLiteral("保存方式"), this);
+    auto* modes = new QGroupBox(QStringLiteral("保存方式"), this);
     modes->setObjectName(QStringLiteral("mode"));
-    auto *modeRow = new QHBoxLayout(modes);
+    auto* modeRow = new QHBoxLayout(modes);
     modeRow->setContentsMargins(14, 8, 14, 8);
     modeRow->setSpacing(28);
     timeSeries_ = new QRadioButton(QStringLiteral("時系列保存"), modes);
     timeSeries_->setObjectName(QStringLiteral("timeSeries"));
     overwrite_ = new QRadioButton(QStringLiteral("上書保存"), modes);
     overwrite_->setObjectName(QStringLiteral("overwrite"));
-    auto *modeGroup = new QButtonGroup(this);
+    auto* modeGroup = new QButtonGroup(this);
     modeGroup->addButton(timeSeries_, static_cast<int>(core::BackupMode::TimeSeries));
     modeGroup->addButton(overwrite_, static_cast<int>(core::BackupMode::Overwrite));
     timeSeries_->setChecked(true);
@@ -116,13 +116,13 @@ BackupDialog::BackupDialog(AppContext &ctx, QWidget *parent) : QDialog(parent), 
     modeRow->addStretch(1);
     layout->addWidget(modes);
 
-    auto *note = new QLabel(kNote, this);
+    auto* note = new QLabel(kNote, this);
     note->setObjectName(QStringLiteral("note"));
     note->setFrameShape(QFrame::StyledPanel);
     note->setMargin(8);
     layout->addWidget(note);
 
-    auto *buttons = new QHBoxLayout;
+    auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     execute_ = makeButton(QStringLiteral("実　　行"), QStringLiteral("execute"), this);
     cancel_ = makeButton(QStringLiteral("キャンセル"), QStringLiteral("cancel"), this);
@@ -137,7 +137,7 @@ BackupDialog::BackupDialog(AppContext &ctx, QWidget *parent) : QDialog(parent), 
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void BackupDialog::showEvent(QShowEvent *event) {
+void BackupDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!filled_) {
         filled_ = true;
@@ -185,8 +185,7 @@ void BackupDialog::onExecute() {
     {
         BusyCursor busy;
         ran = guarded(ctx_.messages, this, [&] {
-            result = core::runBackup(ctx_.store, ctx_.session, destination_->text().toStdString(), mode(),
-                                     shownAt_);
+            result = core::runBackup(ctx_.store, ctx_.session, destination_->text().toStdString(), mode(), shownAt_);
         });
     }
     if (ran && result.ok) {

@@ -21,27 +21,27 @@ namespace koeki::app {
 class BackupDialog : public QDialog {
     Q_OBJECT
 public:
-    BackupDialog(AppContext &ctx, QWidget *parent = nullptr);
+    BackupDialog(AppContext& ctx, QWidget* parent = nullptr);
 
     // The system's folder dialog and clock by default; tests put their own here.
-    using FolderPicker = std::function<QString(QWidget *parent, const QString &startDirectory)>;
+    using FolderPicker = std::function<QString(QWidget* parent, const QString& startDirectory)>;
     void setFolderPicker(FolderPicker picker) { pickFolder_ = std::move(picker); }
     using Clock = std::function<core::Timestamp()>;
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
-    QLineEdit *dataPathField() const { return dataPath_; }
-    QLineEdit *destinationEdit() const { return destination_; }
-    QToolButton *browseButton() const { return browse_; }
-    QLineEdit *finalDestinationField() const { return final_; }
-    QRadioButton *timeSeriesButton() const { return timeSeries_; }
-    QRadioButton *overwriteButton() const { return overwrite_; }
-    QPushButton *executeButton() const { return execute_; }
-    QPushButton *cancelButton() const { return cancel_; }
+    QLineEdit* dataPathField() const { return dataPath_; }
+    QLineEdit* destinationEdit() const { return destination_; }
+    QToolButton* browseButton() const { return browse_; }
+    QLineEdit* finalDestinationField() const { return final_; }
+    QRadioButton* timeSeriesButton() const { return timeSeries_; }
+    QRadioButton* overwriteButton() const { return overwrite_; }
+    QPushButton* executeButton() const { return execute_; }
+    QPushButton* cancelButton() const { return cancel_; }
 
     void done(int result) override; // stores the destination and the mode
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void fill();
@@ -50,19 +50,19 @@ private:
     void onBrowse();
     void onExecute();
 
-    AppContext &ctx_;
+    AppContext& ctx_;
     FolderPicker pickFolder_;
     Clock clock_;
     core::Timestamp shownAt_; // the time stamp of the final destination on screen
     bool filled_ = false;
-    QLineEdit *dataPath_;
-    QLineEdit *destination_;
-    QToolButton *browse_;
-    QLineEdit *final_;
-    QRadioButton *timeSeries_;
-    QRadioButton *overwrite_;
-    QPushButton *execute_;
-    QPushButton *cancel_;
+    QLineEdit* dataPath_;
+    QLineEdit* destination_;
+    QToolButton* browse_;
+    QLineEdit* final_;
+    QRadioButton* timeSeries_;
+    QRadioButton* overwrite_;
+    QPushButton* execute_;
+    QPushButton* cancel_;
 };
 
 } // namespace koeki::app

@@ -12,15 +12,15 @@
 
 namespace koeki::app {
 
-CorporationNameDialog::CorporationNameDialog(AppContext &ctx, QWidget *parent) : QDialog(parent), ctx_(ctx) {
+CorporationNameDialog::CorporationNameDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setWindowTitle(QStringLiteral("法人名登録"));
     setObjectName(QStringLiteral("CorporationNameDialog"));
 
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(8);
 
-    auto *heading = new QLabel(QStringLiteral("法人名登録"), this);
+    auto* heading = new QLabel(QStringLiteral("法人名登録"), this);
     QFont headingFont = heading->font();
     headingFont.setBold(true);
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.2);
@@ -29,18 +29,17 @@ CorporationNameDialog::CorporationNameDialog(AppContext &ctx, QWidget *parent) :
 
     name_ = new QLineEdit(QString::fromStdString(ctx_.session.corporationName), this);
     name_->setObjectName(QStringLiteral("corporationName"));
-    name_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("公益社団（財団）法人○○会")) * 3 /
-                           2);
+    name_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("公益社団（財団）法人○○会")) * 3 / 2);
     layout->addWidget(name_);
 
-    for (const char *example : {"公益社団（財団）法人○○会", "一般社団（財団）法人○○会"}) {
-        auto *label = new QLabel(QString::fromUtf8(example), this);
+    for (const char* example : {"公益社団（財団）法人○○会", "一般社団（財団）法人○○会"}) {
+        auto* label = new QLabel(QString::fromUtf8(example), this);
         label->setIndent(8);
         label->setForegroundRole(QPalette::PlaceholderText);
         layout->addWidget(label);
     }
 
-    auto *buttons = new QHBoxLayout;
+    auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("ok"));
@@ -61,9 +60,8 @@ CorporationNameDialog::CorporationNameDialog(AppContext &ctx, QWidget *parent) :
 
 void CorporationNameDialog::onOk() {
     bool stored = false;
-    guarded(ctx_.messages, this, [&] {
-        stored = core::registerCorporationName(ctx_.store, ctx_.session, name_->text().toStdString());
-    });
+    guarded(ctx_.messages, this,
+            [&] { stored = core::registerCorporationName(ctx_.store, ctx_.session, name_->text().toStdString()); });
     if (stored)
         accept();
     else

@@ -12,19 +12,19 @@ namespace koeki::app {
 class CorporationNameDialog : public QDialog {
     Q_OBJECT
 public:
-    CorporationNameDialog(AppContext &ctx, QWidget *parent = nullptr);
+    CorporationNameDialog(AppContext& ctx, QWidget* parent = nullptr);
 
-    QLineEdit *nameEdit() const { return name_; }
-    QPushButton *okButton() const { return ok_; }
-    QPushButton *cancelButton() const { return cancel_; }
+    QLineEdit* nameEdit() const { return name_; }
+    QPushButton* okButton() const { return ok_; }
+    QPushButton* cancelButton() const { return cancel_; }
 
 private:
     void onOk();
 
-    AppContext &ctx_;
-    QLineEdit *name_;
-    QPushButton *ok_;
-    QPushButton *cancel_;
+    AppContext& ctx_;
+    QLineEdit* name_;
+    QPushButton* ok_;
+    QPushButton* cancel_;
 };
 
 } // namespace koeki::app

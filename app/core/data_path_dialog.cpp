@@ -21,8 +21,8 @@ namespace koeki::app {
 
 namespace {
 
-QLabel *exampleLabel(QWidget *parent) {
-    auto *label = new QLabel(parent);
+QLabel* exampleLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
     QFont f = label->font();
     f.setBold(true);
     label->setFont(f);
@@ -30,43 +30,42 @@ QLabel *exampleLabel(QWidget *parent) {
     return label;
 }
 
-QLabel *noteLabel(const QString &text, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
+QLabel* noteLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
     label->setWordWrap(false);
     return label;
 }
 
 } // namespace
 
-DataPathDialog::DataPathDialog(AppContext &ctx, QWidget *parent)
+DataPathDialog::DataPathDialog(AppContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint), ctx_(ctx) {
     setWindowTitle(QStringLiteral("データパス名の設定"));
     setObjectName(QStringLiteral("TDataPath"));
     setModal(true);
-    pickFolder_ = [](QWidget *p, const QString &start) {
+    pickFolder_ = [](QWidget* p, const QString& start) {
         return QFileDialog::getExistingDirectory(p, QStringLiteral("データパス名の設定"), start);
     };
 
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 18, 24, 18);
     layout->setSpacing(10);
 
-    auto *heading = new QLabel(QStringLiteral("データパス名の設定"), this);
+    auto* heading = new QLabel(QStringLiteral("データパス名の設定"), this);
     QFont headingFont = heading->font();
     headingFont.setBold(true);
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.3);
     heading->setFont(headingFont);
     layout->addWidget(heading);
 
-    layout->addWidget(
-        noteLabel(QStringLiteral("新しいデータパス名を指定すると、データフォルダは自動作成されます。\n"
-                                 "通常はこの例のようにしてください。"),
-                  this));
+    layout->addWidget(noteLabel(QStringLiteral("新しいデータパス名を指定すると、データフォルダは自動作成されます。\n"
+                                               "通常はこの例のようにしてください。"),
+                                this));
 
     // The three examples, each with what it means beside it.
-    auto *examples = new QFrame(this);
+    auto* examples = new QFrame(this);
     examples->setFrameShape(QFrame::StyledPanel);
-    auto *grid = new QGridLayout(examples);
+    auto* grid = new QGridLayout(examples);
     grid->setContentsMargins(14, 10, 14, 10);
     grid->setHorizontalSpacing(24);
     grid->setVerticalSpacing(12);
@@ -79,10 +78,9 @@ DataPathDialog::DataPathDialog(AppContext &ctx, QWidget *parent)
     grid->addWidget(relativeExample_, 0, 0, Qt::AlignTop);
     grid->addWidget(
         noteLabel(
-            QStringLiteral(
-                "相対パス名になります。\n"
-                "ドライブ名を指定しない場合は、会計ソフトのフォルダの中にデータフォルダが作成されます。\n"
-                "USBメモリー等で運用する場合はこの方法が便利です。"),
+            QStringLiteral("相対パス名になります。\n"
+                           "ドライブ名を指定しない場合は、会計ソフトのフォルダの中にデータフォルダが作成されます。\n"
+                           "USBメモリー等で運用する場合はこの方法が便利です。"),
             examples),
         0, 1);
     grid->addWidget(absoluteExample_, 1, 0, Qt::AlignTop);
@@ -103,7 +101,7 @@ DataPathDialog::DataPathDialog(AppContext &ctx, QWidget *parent)
     programDirectory_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(programDirectory_);
 
-    auto *folderRow = new QHBoxLayout;
+    auto* folderRow = new QHBoxLayout;
     folder_ = new QLineEdit(this);
     folder_->setObjectName(QStringLiteral("folder"));
     folder_->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -117,7 +115,7 @@ DataPathDialog::DataPathDialog(AppContext &ctx, QWidget *parent)
     layout->addSpacing(4);
     layout->addLayout(folderRow);
 
-    auto *okRow = new QHBoxLayout;
+    auto* okRow = new QHBoxLayout;
     okRow->addStretch();
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("ok"));
@@ -131,7 +129,7 @@ DataPathDialog::DataPathDialog(AppContext &ctx, QWidget *parent)
     folder_->setMinimumWidth(480);
 }
 
-void DataPathDialog::showEvent(QShowEvent *event) {
+void DataPathDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!filled_) {
         filled_ = true;
@@ -148,22 +146,20 @@ void DataPathDialog::fill() {
     const util::Date today = ctx_.today();
     const int year = core::defaultFiscalYear(today);
     relativeExample_->setText(QString::fromStdString(core::relativeExample(year)));
-    absoluteExample_->setText(
-        QString::fromStdString(core::absoluteExample(year, ctx_.session.programDirectory)));
+    absoluteExample_->setText(QString::fromStdString(core::absoluteExample(year, ctx_.session.programDirectory)));
     networkExample_->setText(QStringLiteral("(例３) /mnt/kyouyu/%1/").arg(year, 4, 10, QLatin1Char('0')));
     programDirectory_->setText(QString::fromStdString(ctx_.session.programDirectory));
 
     guarded(ctx_.messages, this, QString::fromUtf8(core::kMsgBadDataPath), [&] {
-        folder_->setText(
-            QString::fromStdString(core::prepareDataPathDialog(ctx_.store, ctx_.session, today)));
+        folder_->setText(QString::fromStdString(core::prepareDataPathDialog(ctx_.store, ctx_.session, today)));
     });
     folder_->setFocus();
     folder_->selectAll();
 }
 
 void DataPathDialog::onBrowse() {
-    const QString start = QString::fromStdString(
-        core::absoluteDataPath(ctx_.session.programDirectory, folder_->text().toStdString()));
+    const QString start =
+        QString::fromStdString(core::absoluteDataPath(ctx_.session.programDirectory, folder_->text().toStdString()));
     const QString picked = pickFolder_(this, start);
     if (picked.isEmpty())
         return;

@@ -8,15 +8,15 @@
 
 namespace koeki::app {
 
-LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent) {
+LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("ユーザーパスワード入力"));
     setObjectName(QStringLiteral("LoginDialog"));
 
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(10);
     layout->addWidget(new QLabel(QStringLiteral("４桁のパスワード（数値）を入れてください。"), this));
-    auto *hint = new QLabel(QStringLiteral("ユーザーパスワードの既定値は'4817'です。"), this);
+    auto* hint = new QLabel(QStringLiteral("ユーザーパスワードの既定値は'4817'です。"), this);
     layout->addWidget(hint);
 
     password_ = new QLineEdit(this);
@@ -30,7 +30,7 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent) {
     password_->selectAll();
     layout->addWidget(password_, 0, Qt::AlignHCenter);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     buttons->setCenterButtons(true);
@@ -45,7 +45,7 @@ QString LoginDialog::typedText() const {
     return password_->text();
 }
 
-std::optional<QString> LoginDialog::ask(QWidget *parent) {
+std::optional<QString> LoginDialog::ask(QWidget* parent) {
     LoginDialog dialog(parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

@@ -11,14 +11,14 @@ namespace koeki::app {
 class LoginDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit LoginDialog(QWidget *parent = nullptr);
+    explicit LoginDialog(QWidget* parent = nullptr);
     QString typedText() const;
 
     // The typed text, or nothing when the prompt was closed without OK.
-    static std::optional<QString> ask(QWidget *parent);
+    static std::optional<QString> ask(QWidget* parent);
 
 private:
-    QLineEdit *password_;
+    QLineEdit* password_;
 };
 
 } // namespace koeki::app

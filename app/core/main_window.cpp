@@ -44,8 +44,8 @@ constexpr int kButtonHeight = 52;
 constexpr int kGridSpacing = 14;
 constexpr int kUnitRowHeight = 22;
 
-QLabel *hintLabel(const QString &text, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
+QLabel* hintLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("hint"));
     QFont f = label->font();
     f.setPointSizeF(f.pointSizeF() * 0.9);
@@ -54,14 +54,14 @@ QLabel *hintLabel(const QString &text, QWidget *parent) {
     return label;
 }
 
-QFrame *separator(QWidget *parent) {
-    auto *line = new QFrame(parent);
+QFrame* separator(QWidget* parent) {
+    auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     return line;
 }
 
-void keepPlaceWhenHidden(QWidget *w) {
+void keepPlaceWhenHidden(QWidget* w) {
     QSizePolicy sp = w->sizePolicy();
     sp.setRetainSizeWhenHidden(true);
     w->setSizePolicy(sp);
@@ -69,12 +69,12 @@ void keepPlaceWhenHidden(QWidget *w) {
 
 } // namespace
 
-MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), ctx_(ctx) {
+MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(kProductName);
 
-    auto *central = new QWidget(this);
-    auto *layout = new QVBoxLayout(central);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buildBanner());
@@ -86,8 +86,8 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
     pages_->addTab(buildSetupPage(), QStringLiteral("初期設定メニュー"));
     pages_->addTab(buildAuxiliaryPage(), QStringLiteral("補助作業メニュー"));
     pages_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 6px 22px; min-width: 120px; }"));
-    auto *pagesBox = new QWidget(central);
-    auto *pagesLayout = new QVBoxLayout(pagesBox);
+    auto* pagesBox = new QWidget(central);
+    auto* pagesLayout = new QVBoxLayout(pagesBox);
     pagesLayout->setContentsMargins(12, 10, 12, 12);
     pagesLayout->addWidget(pages_);
     layout->addWidget(pagesBox, 1);
@@ -101,17 +101,17 @@ MainWindow::MainWindow(AppContext &ctx, QWidget *parent) : QMainWindow(parent), 
 
 // ---- layout ---------------------------------------------------------------------------------------
 
-QWidget *MainWindow::buildBanner() {
-    auto *banner = new QFrame(this);
+QWidget* MainWindow::buildBanner() {
+    auto* banner = new QFrame(this);
     banner->setObjectName(QStringLiteral("banner"));
     banner->setStyleSheet(QStringLiteral("QFrame#banner { background: qlineargradient(x1:0, y1:0, x2:1, "
                                          "y2:0, stop:0 #17375e, stop:1 #2e6da4); }"
                                          "QFrame#banner QLabel { color: white; background: transparent; }"));
-    auto *row = new QHBoxLayout(banner);
+    auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(20, 10, 20, 10);
     row->setSpacing(28);
 
-    auto *product = new QLabel(kProductName, banner);
+    auto* product = new QLabel(kProductName, banner);
     product->setObjectName(QStringLiteral("bannerProduct"));
     QFont productFont = product->font();
     productFont.setPointSizeF(18);
@@ -126,15 +126,15 @@ QWidget *MainWindow::buildBanner() {
     corporationLabel_->setFont(corporationFont);
     row->addWidget(corporationLabel_, 1);
 
-    auto *release = new QLabel(QString::fromUtf8(core::kReleaseDateText), banner);
+    auto* release = new QLabel(QString::fromUtf8(core::kReleaseDateText), banner);
     release->setObjectName(QStringLiteral("bannerRelease"));
     row->addWidget(release, 0, Qt::AlignBottom | Qt::AlignRight);
     return banner;
 }
 
-QPushButton *MainWindow::addAction(const QString &caption, const QString &name, QWidget *parent,
-                                   bool needsUnit, bool blockedInViewOnly, std::function<void()> run) {
-    auto *button = new QPushButton(caption, parent);
+QPushButton* MainWindow::addAction(const QString& caption, const QString& name, QWidget* parent, bool needsUnit,
+                                   bool blockedInViewOnly, std::function<void()> run) {
+    auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
     button->setMinimumSize(kButtonWidth, kButtonHeight);
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -144,9 +144,9 @@ QPushButton *MainWindow::addAction(const QString &caption, const QString &name, 
     return button;
 }
 
-QWidget *MainWindow::buildMainPage() {
-    auto *page = new QWidget(this);
-    auto *layout = new QVBoxLayout(page);
+QWidget* MainWindow::buildMainPage() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(10);
 
@@ -158,14 +158,14 @@ QWidget *MainWindow::buildMainPage() {
     pathLabel_->setFont(pathFont);
     layout->addWidget(pathLabel_);
 
-    auto *body = new QHBoxLayout;
+    auto* body = new QHBoxLayout;
     body->setSpacing(20);
     layout->addLayout(body, 1);
 
     // The unit choice.
-    auto *unitBox = new QGroupBox(QStringLiteral("会計の選択"), page);
+    auto* unitBox = new QGroupBox(QStringLiteral("会計の選択"), page);
     unitBox->setObjectName(QStringLiteral("unitBox"));
-    auto *unitLayout = new QVBoxLayout(unitBox);
+    auto* unitLayout = new QVBoxLayout(unitBox);
     unitLayout->setContentsMargins(10, 8, 10, 10);
     const QString unitHint = QStringLiteral("処理したい会計を選択してください。");
     unitLayout->addWidget(hintLabel(unitHint, unitBox));
@@ -190,7 +190,7 @@ QWidget *MainWindow::buildMainPage() {
     body->addWidget(unitBox, 0, Qt::AlignTop);
 
     // A click (or a key) on an entry is checked once the list has finished moving its selection.
-    connect(unitList_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
+    connect(unitList_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (populating_ || !current)
             return;
         const int entry = unitList_->indexOfTopLevelItem(current);
@@ -198,17 +198,17 @@ QWidget *MainWindow::buildMainPage() {
     });
 
     // The menu buttons.
-    auto *right = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
     right->setSpacing(kGridSpacing);
-    auto *grid = new QGridLayout;
+    auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(kGridSpacing + 4);
     grid->setVerticalSpacing(kGridSpacing);
 
-    auto *entryColumn = new QVBoxLayout;
+    auto* entryColumn = new QVBoxLayout;
     entryColumn->setSpacing(kGridSpacing);
-    auto *voucher = addAction(QStringLiteral("振替仕訳入力"), QStringLiteral("voucherEntry"), page, true, true,
+    auto* voucher = addAction(QStringLiteral("振替仕訳入力"), QStringLiteral("voucherEntry"), page, true, true,
                               [this] { openVoucherEntry(); });
-    auto *cash = addAction(QStringLiteral("現金・預金入力"), QStringLiteral("cashEntry"), page, true, true);
+    auto* cash = addAction(QStringLiteral("現金・預金入力"), QStringLiteral("cashEntry"), page, true, true);
     keepPlaceWhenHidden(voucher);
     entryColumn->addWidget(voucher);
     entryColumn->addWidget(cash);
@@ -216,56 +216,52 @@ QWidget *MainWindow::buildMainPage() {
     grid->addLayout(entryColumn, 0, 0, 2, 1);
     voucherEntryHeight_ = kButtonHeight;
 
-    auto *total = addAction(QStringLiteral("合計処理"), QStringLiteral("totalProcessing"), page, true, false);
-    auto *breakdown = addAction(QStringLiteral("内　訳　表"), QStringLiteral("breakdown"), page, true, false);
+    auto* total = addAction(QStringLiteral("合計処理"), QStringLiteral("totalProcessing"), page, true, false);
+    auto* breakdown = addAction(QStringLiteral("内　訳　表"), QStringLiteral("breakdown"), page, true, false);
     grid->addWidget(total, 2, 0);
     grid->addWidget(breakdown, 3, 0);
 
     const struct {
-        const char *caption;
-        const char *name;
+        const char* caption;
+        const char* name;
         int row, column;
         bool needsUnit, book;
     } reports[] = {
-        {"総勘定元帳", "generalLedger", 0, 1, true, true},
-        {"資金収支元帳", "fundLedger", 1, 1, true, true},
-        {"試  算  表", "trialBalance", 2, 1, true, true},
-        {"決  算  書", "statements", 3, 1, true, true},
-        {"月別集計", "monthlyTotals", 0, 2, true, true},
-        {"四半期報告書", "quarterlyReport", 1, 2, false, false},
+        {"総勘定元帳", "generalLedger", 0, 1, true, true},   {"資金収支元帳", "fundLedger", 1, 1, true, true},
+        {"試  算  表", "trialBalance", 2, 1, true, true},    {"決  算  書", "statements", 3, 1, true, true},
+        {"月別集計", "monthlyTotals", 0, 2, true, true},     {"四半期報告書", "quarterlyReport", 1, 2, false, false},
         {"消費税計算", "consumptionTax", 2, 2, true, false},
     };
-    for (const auto &r : reports) {
+    for (const auto& r : reports) {
         std::function<void()> run;
         if (std::string(r.name) == "trialBalance")
             run = [this] { openTrialBalance(); };
-        auto *b = addAction(QString::fromUtf8(r.caption), QString::fromUtf8(r.name), page, r.needsUnit, false,
+        auto* b = addAction(QString::fromUtf8(r.caption), QString::fromUtf8(r.name), page, r.needsUnit, false,
                             std::move(run));
         if (r.book)
             bookButtons_.push_back(b);
         grid->addWidget(b, r.row, r.column);
     }
     // As designed: the total is offered once entry 0 is chosen, the breakdown after a total.
-    for (QPushButton *b : {total, breakdown}) {
+    for (QPushButton* b : {total, breakdown}) {
         keepPlaceWhenHidden(b);
         b->hide();
     }
-    for (QPushButton *b : bookButtons_)
+    for (QPushButton* b : bookButtons_)
         keepPlaceWhenHidden(b);
     right->addLayout(grid);
     right->addStretch(1);
 
     // Housekeeping sits apart from the daily work, next to the close button.
     right->addWidget(separator(page));
-    auto *tools = new QHBoxLayout;
+    auto* tools = new QHBoxLayout;
     tools->setSpacing(kGridSpacing + 4);
-    tools->addWidget(
-        addAction(QStringLiteral("バックアップコピー"), QStringLiteral("backup"), page, false, true,
-                  [this] { openBackupDialog(); }));
-    tools->addWidget(addAction(QStringLiteral("会計の登録＆変更"), QStringLiteral("pathRegistry"), page,
-                               false, true, [this] { openPathRegistry(); }));
+    tools->addWidget(addAction(QStringLiteral("バックアップコピー"), QStringLiteral("backup"), page, false, true,
+                               [this] { openBackupDialog(); }));
+    tools->addWidget(addAction(QStringLiteral("会計の登録＆変更"), QStringLiteral("pathRegistry"), page, false, true,
+                               [this] { openPathRegistry(); }));
     tools->addStretch();
-    auto *close = new QPushButton(QStringLiteral("終　　了"), page);
+    auto* close = new QPushButton(QStringLiteral("終　　了"), page);
     close->setObjectName(QStringLiteral("close"));
     close->setMinimumSize(kButtonWidth * 3 / 4, kButtonHeight);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
@@ -276,16 +272,16 @@ QWidget *MainWindow::buildMainPage() {
     return page;
 }
 
-QWidget *MainWindow::buildSetupPage() {
-    auto *page = new QWidget(this);
-    auto *outer = new QHBoxLayout(page);
+QWidget* MainWindow::buildSetupPage() {
+    auto* page = new QWidget(this);
+    auto* outer = new QHBoxLayout(page);
     outer->setContentsMargins(28, 20, 28, 20);
     outer->setSpacing(18);
 
     struct Step {
-        const char *caption;
-        const char *name;
-        const char *hint; // nullptr: none
+        const char* caption;
+        const char* name;
+        const char* hint; // nullptr: none
         std::function<void()> run;
     };
     const std::vector<Step> firstSteps = {
@@ -301,15 +297,14 @@ QWidget *MainWindow::buildSetupPage() {
         {"前年度実績", "previousYear", nullptr, {}},
     };
 
-    auto column = [&](const std::vector<Step> &steps) {
-        auto *grid = new QGridLayout;
+    auto column = [&](const std::vector<Step>& steps) {
+        auto* grid = new QGridLayout;
         grid->setHorizontalSpacing(14);
         grid->setVerticalSpacing(2);
         int row = 0;
         for (std::size_t i = 0; i < steps.size(); ++i) {
-            const Step &s = steps[i];
-            auto *b =
-                addAction(QString::fromUtf8(s.caption), QString::fromUtf8(s.name), page, false, true, s.run);
+            const Step& s = steps[i];
+            auto* b = addAction(QString::fromUtf8(s.caption), QString::fromUtf8(s.name), page, false, true, s.run);
             grid->addWidget(b, row, 0);
             if (s.hint) {
                 b->setToolTip(QString::fromUtf8(s.hint));
@@ -323,32 +318,32 @@ QWidget *MainWindow::buildSetupPage() {
         return grid;
     };
 
-    auto *first = column(firstSteps);
+    auto* first = column(firstSteps);
     outer->addLayout(first);
     outer->addWidget(new FlowArrow(FlowArrow::Direction::Right, page), 0, Qt::AlignVCenter);
     outer->addLayout(column(laterSteps));
     outer->addStretch(1);
 
-    auto *wrapper = new QWidget(this);
-    auto *wrapperLayout = new QVBoxLayout(wrapper);
+    auto* wrapper = new QWidget(this);
+    auto* wrapperLayout = new QVBoxLayout(wrapper);
     wrapperLayout->setContentsMargins(0, 0, 0, 0);
     wrapperLayout->addWidget(page);
     wrapperLayout->addStretch(1);
     return wrapper;
 }
 
-QWidget *MainWindow::buildAuxiliaryPage() {
-    auto *page = new QWidget(this);
-    auto *layout = new QVBoxLayout(page);
+QWidget* MainWindow::buildAuxiliaryPage() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(28, 20, 20, 12);
     layout->setSpacing(14);
 
-    auto row = [&](QWidget *owner, QPushButton *button, const QString &text) {
-        auto *h = new QHBoxLayout;
+    auto row = [&](QWidget* owner, QPushButton* button, const QString& text) {
+        auto* h = new QHBoxLayout;
         h->setSpacing(20);
         h->addWidget(button, 0, Qt::AlignTop);
         if (!text.isEmpty()) {
-            auto *label = new QLabel(text, owner);
+            auto* label = new QLabel(text, owner);
             label->setWordWrap(true);
             h->addWidget(label, 1);
         } else {
@@ -357,44 +352,45 @@ QWidget *MainWindow::buildAuxiliaryPage() {
         return h;
     };
 
-    layout->addLayout(row(
-        page, addAction(QStringLiteral("新年度更新処理"), QStringLiteral("newFiscalYear"), page, false, true),
-        QStringLiteral("前年度の会計が確定するまではそのまま新年度の仕訳を入力してください。\n"
-                       "前年度の会計が確定したら、新年度更新処理を実行してください。")));
+    layout->addLayout(
+        row(page, addAction(QStringLiteral("新年度更新処理"), QStringLiteral("newFiscalYear"), page, false, true),
+            QStringLiteral("前年度の会計が確定するまではそのまま新年度の仕訳を入力してください。\n"
+                           "前年度の会計が確定したら、新年度更新処理を実行してください。")));
     layout->addWidget(separator(page));
 
     unitDataPanel_ = new QFrame(page);
     unitDataPanel_->setObjectName(QStringLiteral("unitDataPanel"));
-    auto *panelLayout = new QVBoxLayout(unitDataPanel_);
+    auto* panelLayout = new QVBoxLayout(unitDataPanel_);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->addLayout(row(unitDataPanel_,
-                               addAction(QStringLiteral("部門データの入力・出力"),
-                                         QStringLiteral("unitDataInOut"), unitDataPanel_, false, true),
+                               addAction(QStringLiteral("部門データの入力・出力"), QStringLiteral("unitDataInOut"),
+                                         unitDataPanel_, false, true),
                                QStringLiteral("部門別に入力したデータをインポートできます。")));
     panelLayout->addWidget(separator(unitDataPanel_));
     layout->addWidget(unitDataPanel_);
 
-    layout->addLayout(row(
-        page, addAction(QStringLiteral("破損ファイルの修復"), QStringLiteral("repair"), page, false, true,
-                        [this] { repairFiles(); }),
-        QStringLiteral("データが何らかの原因で破損した場合、この処理を実行すると修復される場合もあります。\n"
-                       "この処理を実行する場合は、一旦ソフトを終了して再起動した直後に実行してください。")));
+    layout->addLayout(
+        row(page,
+            addAction(QStringLiteral("破損ファイルの修復"), QStringLiteral("repair"), page, false, true,
+                      [this] { repairFiles(); }),
+            QStringLiteral("データが何らかの原因で破損した場合、この処理を実行すると修復される場合もあります。\n"
+                           "この処理を実行する場合は、一旦ソフトを終了して再起動した直後に実行してください。")));
     layout->addWidget(separator(page));
-    layout->addLayout(row(page,
-                          addAction(QStringLiteral("ミズナラ へ変換 CSV出力"),
-                                    QStringLiteral("conversionExport"), page, false, true),
-                          QString()));
+    layout->addLayout(
+        row(page,
+            addAction(QStringLiteral("ミズナラ へ変換 CSV出力"), QStringLiteral("conversionExport"), page, false, true),
+            QString()));
     layout->addStretch(1);
 
     // Table optimisation is for the rare case; its button appears after a double click on the
     // blank corner at the lower right.
-    auto *bottom = new QHBoxLayout;
+    auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    auto *pack = addAction(QStringLiteral("テーブルのPACK"), QStringLiteral("tablePack"), page, false, true,
+    auto* pack = addAction(QStringLiteral("テーブルのPACK"), QStringLiteral("tablePack"), page, false, true,
                            [this] { openTablePack(); });
     pack->hide();
     bottom->addWidget(pack);
-    auto *corner = new HotSpot(page);
+    auto* corner = new HotSpot(page);
     corner->setObjectName(QStringLiteral("packHotSpot"));
     bottom->addWidget(corner);
     connect(corner, &HotSpot::doubleClicked, pack, &QWidget::show);
@@ -404,15 +400,15 @@ QWidget *MainWindow::buildAuxiliaryPage() {
 
 // ---- actions ----------------------------------------------------------------------------------
 
-QPushButton *MainWindow::menuButton(const QString &objectName) const {
-    for (const auto &a : actions_)
+QPushButton* MainWindow::menuButton(const QString& objectName) const {
+    for (const auto& a : actions_)
         if (a.button->objectName() == objectName)
             return a.button;
-    return findChild<QPushButton *>(objectName);
+    return findChild<QPushButton*>(objectName);
 }
 
 void MainWindow::updateEnabled() {
-    for (const auto &a : actions_)
+    for (const auto& a : actions_)
         a.button->setEnabled(a.run && !(viewOnly_ && a.blockedInViewOnly));
 }
 
@@ -422,7 +418,7 @@ void MainWindow::setViewOnly(bool viewOnly) {
 }
 
 // The unit clicked last becomes current before the button's own work starts.
-void MainWindow::runAction(const MenuAction &action) {
+void MainWindow::runAction(const MenuAction& action) {
     commitUnit();
     if (action.needsUnit && !ctx_.session.hasUnit()) {
         ctx_.messages.warning(this, QString::fromUtf8(core::kMsgNeedsUnit));
@@ -505,7 +501,7 @@ void MainWindow::openTrialBalance() {
         return;
     guarded(ctx_.messages, this, [&] {
         TrialBalanceWindow window(ctx_, ledgerPeriod_, this);
-        window.showReport = [this](const reports::Report &report) {
+        window.showReport = [this](const reports::Report& report) {
             ReportView view(report, ctx_.messages, this);
             view.exec();
         };
@@ -550,7 +546,7 @@ bool MainWindow::initialiseDataPath(bool resetPeriod) {
         ok = core::initialiseDataPath(ctx_.store, ctx_.session, ctx_.today());
         if (ok && resetPeriod)
             core::resetWorkHeadPeriod(ctx_.store);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         qWarning().noquote() << "koeki: data path initialisation:" << e.what();
         ok = false;
     }
@@ -573,12 +569,11 @@ void MainWindow::showPage(Page page) {
 }
 
 void MainWindow::refreshUnits() {
-    pathLabel_->setText(
-        QStringLiteral("データパス名【%1】").arg(QString::fromStdString(ctx_.session.dataPath)));
+    pathLabel_->setText(QStringLiteral("データパス名【%1】").arg(QString::fromStdString(ctx_.session.dataPath)));
     populating_ = true;
     unitList_->clear();
     for (int code = 0; code < core::kUnitCount; ++code) {
-        auto *item = new QTreeWidgetItem(unitList_);
+        auto* item = new QTreeWidgetItem(unitList_);
         item->setText(0, QString::number(code));
         item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
         item->setText(1, QString::fromStdString(ctx_.session.unitNames[static_cast<std::size_t>(code)]));
@@ -608,8 +603,7 @@ void MainWindow::onEntryChosen(int entry) {
     if (!dataReady_)
         return;
     core::UnitChoiceCheck check;
-    if (!guarded(ctx_.messages, this,
-                 [&] { check = core::validateUnitChoice(ctx_.store, ctx_.session, entry); }))
+    if (!guarded(ctx_.messages, this, [&] { check = core::validateUnitChoice(ctx_.store, ctx_.session, entry); }))
         return;
     if (!check.selectable)
         selectEntry(-1);
@@ -630,12 +624,12 @@ void MainWindow::commitUnit() {
     guarded(ctx_.messages, this, [&] { core::commitUnitChoice(ctx_.store, ctx_.session, entry); });
 }
 
-void MainWindow::applyVisibility(const core::MenuVisibility &v, VisibilityScope scope) {
+void MainWindow::applyVisibility(const core::MenuVisibility& v, VisibilityScope scope) {
     if (scope == VisibilityScope::All) {
         menuButton(QStringLiteral("totalProcessing"))->setVisible(v.totalProcessing);
         menuButton(QStringLiteral("breakdown"))->setVisible(v.breakdown);
         menuButton(QStringLiteral("voucherEntry"))->setVisible(v.voucherEntry);
-        for (QPushButton *b : bookButtons_)
+        for (QPushButton* b : bookButtons_)
             b->setVisible(v.books);
     }
     menuButton(QStringLiteral("cashEntry"))->setVisible(v.cashEntry);
@@ -661,7 +655,7 @@ void MainWindow::pageChanged() {
 
 // ---- events -----------------------------------------------------------------------------------------
 
-void MainWindow::showEvent(QShowEvent *event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!firstShowDone_) {
         firstShowDone_ = true;
@@ -669,7 +663,7 @@ void MainWindow::showEvent(QShowEvent *event) {
     }
 }
 
-bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == unitList_ && event->type() == QEvent::FocusOut)
         commitUnit();
     return QMainWindow::eventFilter(watched, event);

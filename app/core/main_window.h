@@ -26,13 +26,13 @@ class MainWindow : public QMainWindow {
 public:
     enum Page { MainMenuPage = 0, SetupPage = 1, AuxiliaryPage = 2 };
 
-    explicit MainWindow(AppContext &ctx, QWidget *parent = nullptr);
+    explicit MainWindow(AppContext& ctx, QWidget* parent = nullptr);
 
-    QTabWidget *pages() const { return pages_; }
-    QTreeWidget *unitList() const { return unitList_; }
-    QLabel *pathLabel() const { return pathLabel_; }
-    QFrame *unitDataPanel() const { return unitDataPanel_; }
-    QPushButton *menuButton(const QString &objectName) const;
+    QTabWidget* pages() const { return pages_; }
+    QTreeWidget* unitList() const { return unitList_; }
+    QLabel* pathLabel() const { return pathLabel_; }
+    QFrame* unitDataPanel() const { return unitDataPanel_; }
+    QPushButton* menuButton(const QString& objectName) const;
 
     // Start-up and the data path buttons use these.
     void refreshBanner();
@@ -47,26 +47,26 @@ signals:
     void firstShown();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     PeriodChoices ledgerPeriod_; // the period dialog remembers its choices while the program runs
     struct MenuAction {
-        QPushButton *button = nullptr;
+        QPushButton* button = nullptr;
         bool needsUnit = false;
         bool blockedInViewOnly = false;
         std::function<void()> run; // empty: the screen behind it is not there yet
     };
     enum class VisibilityScope { All, CashRule };
 
-    QWidget *buildBanner();
-    QWidget *buildMainPage();
-    QWidget *buildSetupPage();
-    QWidget *buildAuxiliaryPage();
-    QPushButton *addAction(const QString &caption, const QString &name, QWidget *parent, bool needsUnit,
+    QWidget* buildBanner();
+    QWidget* buildMainPage();
+    QWidget* buildSetupPage();
+    QWidget* buildAuxiliaryPage();
+    QPushButton* addAction(const QString& caption, const QString& name, QWidget* parent, bool needsUnit,
                            bool blockedInViewOnly, std::function<void()> run = {});
-    void runAction(const MenuAction &action);
+    void runAction(const MenuAction& action);
     void updateEnabled();
 
     void refreshUnits();
@@ -74,7 +74,7 @@ private:
     void selectEntry(int entry);
     void onEntryChosen(int entry);
     void commitUnit();
-    void applyVisibility(const core::MenuVisibility &visibility, VisibilityScope scope);
+    void applyVisibility(const core::MenuVisibility& visibility, VisibilityScope scope);
 
     void openDataPathDialog();
     void openPathRegistry();
@@ -88,7 +88,7 @@ private:
     void repairFiles();
     void openTablePack();
 
-    AppContext &ctx_;
+    AppContext& ctx_;
     std::vector<MenuAction> actions_;
     bool viewOnly_ = false;
     bool dataReady_ = false;
@@ -97,12 +97,12 @@ private:
     bool firstShowDone_ = false;
     int voucherEntryHeight_ = 0;
 
-    QLabel *corporationLabel_ = nullptr;
-    QTabWidget *pages_ = nullptr;
-    QLabel *pathLabel_ = nullptr;
-    QTreeWidget *unitList_ = nullptr;
-    QFrame *unitDataPanel_ = nullptr;
-    std::vector<QPushButton *> bookButtons_;
+    QLabel* corporationLabel_ = nullptr;
+    QTabWidget* pages_ = nullptr;
+    QLabel* pathLabel_ = nullptr;
+    QTreeWidget* unitList_ = nullptr;
+    QFrame* unitDataPanel_ = nullptr;
+    std::vector<QPushButton*> bookButtons_;
 };
 
 } // namespace koeki::app

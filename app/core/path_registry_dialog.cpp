@@ -21,12 +21,11 @@ namespace {
 class InputMethodDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (editor)
-            editor->setAttribute(Qt::WA_InputMethodEnabled,
-                                 index.column() == PathRegistryDialog::ColFiscalYear);
+            editor->setAttribute(Qt::WA_InputMethodEnabled, index.column() == PathRegistryDialog::ColFiscalYear);
         return editor;
     }
 };
@@ -38,15 +37,15 @@ public:
     void commitOpenEditor() {
         if (state() != QAbstractItemView::EditingState)
             return;
-        if (QWidget *editor = indexWidget(currentIndex())) {
+        if (QWidget* editor = indexWidget(currentIndex())) {
             commitData(editor);
             closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
     }
 };
 
-QPushButton *makeButton(const QString &caption, const QString &name, QWidget *parent) {
-    auto *b = new QPushButton(caption, parent);
+QPushButton* makeButton(const QString& caption, const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     b->setAutoDefault(false);
     b->setMinimumSize(120, 34);
@@ -55,23 +54,22 @@ QPushButton *makeButton(const QString &caption, const QString &name, QWidget *pa
 
 } // namespace
 
-PathRegistryDialog::PathRegistryDialog(AppContext &ctx, QWidget *parent) : QDialog(parent), ctx_(ctx) {
+PathRegistryDialog::PathRegistryDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setWindowTitle(QStringLiteral("データパス名の記録"));
     setObjectName(QStringLiteral("TPathRec"));
 
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(10);
 
-    auto *sample = new QGroupBox(QStringLiteral("設定例"), this);
-    auto *sampleLayout = new QVBoxLayout(sample);
-    auto *sampleRow =
-        new QLabel(QStringLiteral("　１　　　２００７年度会計　　　　　　　　　　　　　2007/"), sample);
+    auto* sample = new QGroupBox(QStringLiteral("設定例"), this);
+    auto* sampleLayout = new QVBoxLayout(sample);
+    auto* sampleRow = new QLabel(QStringLiteral("　１　　　２００７年度会計　　　　　　　　　　　　　2007/"), sample);
     sampleRow->setObjectName(QStringLiteral("sampleRow"));
     sampleLayout->addWidget(sampleRow);
     layout->addWidget(sample);
 
-    auto *previousRow = new QHBoxLayout;
+    auto* previousRow = new QHBoxLayout;
     previousRow->addWidget(new QLabel(QStringLiteral("変更前のデータパス名"), this));
     previous_ = new QLineEdit(this);
     previous_->setObjectName(QStringLiteral("previousPath"));
@@ -79,7 +77,7 @@ PathRegistryDialog::PathRegistryDialog(AppContext &ctx, QWidget *parent) : QDial
     previousRow->addWidget(previous_, 1);
     layout->addLayout(previousRow);
 
-    auto *table = new RegistryTable(0, 3, this);
+    auto* table = new RegistryTable(0, 3, this);
     table_ = table;
     table_->setObjectName(QStringLiteral("pathRec"));
     table_->setHorizontalHeaderLabels(
@@ -97,7 +95,7 @@ PathRegistryDialog::PathRegistryDialog(AppContext &ctx, QWidget *parent) : QDial
     table_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(table_, 1);
 
-    auto *buttons = new QHBoxLayout;
+    auto* buttons = new QHBoxLayout;
     select_ = makeButton(QStringLiteral("選　　択"), QStringLiteral("select"), this);
     add_ = makeButton(QStringLiteral("追　　加"), QStringLiteral("add"), this);
     delete_ = makeButton(QStringLiteral("削　　除"), QStringLiteral("delete"), this);
@@ -118,7 +116,7 @@ PathRegistryDialog::PathRegistryDialog(AppContext &ctx, QWidget *parent) : QDial
     resize(760, 480);
 }
 
-void PathRegistryDialog::showEvent(QShowEvent *event) {
+void PathRegistryDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (shown_)
         return;
@@ -135,8 +133,8 @@ void PathRegistryDialog::load(int currentRow) {
     guarded(ctx_.messages, this, [&] { rows_ = core::pathRecRows(ctx_.store); });
     table_->setRowCount(static_cast<int>(rows_.size()));
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
-        const auto &row = rows_[static_cast<std::size_t>(r)];
-        auto *no = new QTableWidgetItem(QString::number(row.no));
+        const auto& row = rows_[static_cast<std::size_t>(r)];
+        auto* no = new QTableWidgetItem(QString::number(row.no));
         no->setFlags(no->flags() & ~Qt::ItemIsEditable); // the key of the row
         no->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         table_->setItem(r, ColNo, no);
@@ -156,18 +154,17 @@ void PathRegistryDialog::positionOnCurrentPath() {
 }
 
 void PathRegistryDialog::commitPendingEdit() {
-    static_cast<RegistryTable *>(table_)->commitOpenEditor();
+    static_cast<RegistryTable*>(table_)->commitOpenEditor();
 }
 
-void PathRegistryDialog::onItemChanged(QTableWidgetItem *item) {
+void PathRegistryDialog::onItemChanged(QTableWidgetItem* item) {
     if (loading_ || !item)
         return;
     const int r = item->row();
     if (r < 0 || r >= static_cast<int>(rows_.size()))
         return;
-    auto &row = rows_[static_cast<std::size_t>(r)];
-    row.fiscalYear =
-        table_->item(r, ColFiscalYear) ? table_->item(r, ColFiscalYear)->text().toStdString() : "";
+    auto& row = rows_[static_cast<std::size_t>(r)];
+    row.fiscalYear = table_->item(r, ColFiscalYear) ? table_->item(r, ColFiscalYear)->text().toStdString() : "";
     row.folder = table_->item(r, ColFolder) ? table_->item(r, ColFolder)->text().toStdString() : "";
     guarded(ctx_.messages, this, [&] { core::updatePathRecRow(ctx_.store, row); });
 }
@@ -178,9 +175,8 @@ void PathRegistryDialog::onSelect() {
     if (r < 0 || r >= static_cast<int>(rows_.size()))
         return;
     std::optional<core::AcceptResult> result;
-    guarded(ctx_.messages, this, [&] {
-        result = core::selectPathRecRow(ctx_.store, ctx_.session, rows_[static_cast<std::size_t>(r)]);
-    });
+    guarded(ctx_.messages, this,
+            [&] { result = core::selectPathRecRow(ctx_.store, ctx_.session, rows_[static_cast<std::size_t>(r)]); });
     if (!result)
         return; // an empty folder: nothing happens
     if (result->accepted) {
@@ -210,13 +206,11 @@ void PathRegistryDialog::onDelete() {
     const int r = table_->currentRow();
     if (r < 0 || r >= static_cast<int>(rows_.size()))
         return;
-    const auto answer =
-        ctx_.messages.question(this, QStringLiteral("カーソルポインタがあるレコードを削除します。"),
-                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const auto answer = ctx_.messages.question(this, QStringLiteral("カーソルポインタがあるレコードを削除します。"),
+                                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer != QMessageBox::Yes)
         return;
-    guarded(ctx_.messages, this,
-            [&] { core::deletePathRecRow(ctx_.store, rows_[static_cast<std::size_t>(r)].no); });
+    guarded(ctx_.messages, this, [&] { core::deletePathRecRow(ctx_.store, rows_[static_cast<std::size_t>(r)].no); });
     load(r);
 }
 

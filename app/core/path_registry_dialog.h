@@ -21,39 +21,39 @@ class PathRegistryDialog : public QDialog {
 public:
     enum Column { ColNo = 0, ColFiscalYear = 1, ColFolder = 2 };
 
-    PathRegistryDialog(AppContext &ctx, QWidget *parent = nullptr);
+    PathRegistryDialog(AppContext& ctx, QWidget* parent = nullptr);
 
-    QTableWidget *table() const { return table_; }
-    QLineEdit *previousPath() const { return previous_; }
-    QPushButton *selectButton() const { return select_; }
-    QPushButton *addButton() const { return add_; }
-    QPushButton *deleteButton() const { return delete_; }
-    QPushButton *cancelButton() const { return cancel_; }
+    QTableWidget* table() const { return table_; }
+    QLineEdit* previousPath() const { return previous_; }
+    QPushButton* selectButton() const { return select_; }
+    QPushButton* addButton() const { return add_; }
+    QPushButton* deleteButton() const { return delete_; }
+    QPushButton* cancelButton() const { return cancel_; }
 
     void done(int result) override; // a pending grid edit is written whichever way the window closes
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void load(int currentRow);
     void positionOnCurrentPath();
     void commitPendingEdit();
-    void onItemChanged(QTableWidgetItem *item);
+    void onItemChanged(QTableWidgetItem* item);
     void onSelect();
     void onAdd();
     void onDelete();
 
-    AppContext &ctx_;
+    AppContext& ctx_;
     std::vector<core::PathRecRow> rows_;
     bool loading_ = false;
     bool shown_ = false;
-    QLineEdit *previous_;
-    QTableWidget *table_;
-    QPushButton *select_;
-    QPushButton *add_;
-    QPushButton *delete_;
-    QPushButton *cancel_;
+    QLineEdit* previous_;
+    QTableWidget* table_;
+    QPushButton* select_;
+    QPushButton* add_;
+    QPushButton* delete_;
+    QPushButton* cancel_;
 };
 
 } // namespace koeki::app

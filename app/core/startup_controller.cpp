@@ -13,8 +13,7 @@
 
 namespace koeki::app {
 
-StartupController::StartupController(AppContext &ctx, MainWindow &window, std::string programDirectory,
-                                     QObject *parent)
+StartupController::StartupController(AppContext& ctx, MainWindow& window, std::string programDirectory, QObject* parent)
     : QObject(parent), ctx_(ctx), window_(window), programDirectory_(std::move(programDirectory)) {}
 
 StartupController::Outcome StartupController::run() {
@@ -24,7 +23,7 @@ StartupController::Outcome StartupController::run() {
     bool opened = false;
     try {
         opened = core::openProgramDirectory(ctx_.store, ctx_.session, programDirectory_);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         qWarning().noquote() << "koeki: program directory:" << e.what();
     }
     if (!opened) {

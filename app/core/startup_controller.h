@@ -18,8 +18,7 @@ class StartupController : public QObject {
 public:
     enum class Outcome { Ready, Quit };
 
-    StartupController(AppContext &ctx, MainWindow &window, std::string programDirectory,
-                      QObject *parent = nullptr);
+    StartupController(AppContext& ctx, MainWindow& window, std::string programDirectory, QObject* parent = nullptr);
 
     // When set, this text is the login and the password prompt is not shown.
     std::optional<QString> presetLogin;
@@ -32,8 +31,8 @@ public:
     void runOnFirstShow();
 
 private:
-    AppContext &ctx_;
-    MainWindow &window_;
+    AppContext& ctx_;
+    MainWindow& window_;
     std::string programDirectory_;
 };
 

@@ -12,12 +12,12 @@
 
 namespace koeki::app {
 
-TablePackDialog::TablePackDialog(AppContext &ctx, QWidget *parent) : QDialog(parent), ctx_(ctx) {
+TablePackDialog::TablePackDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setWindowTitle(QStringLiteral("テーブルの最適化"));
     setObjectName(QStringLiteral("TTablePack"));
     setModal(true);
 
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(10);
 
@@ -27,7 +27,7 @@ TablePackDialog::TablePackDialog(AppContext &ctx, QWidget *parent) : QDialog(par
     list_->setAlternatingRowColors(true);
     layout->addWidget(list_, 1);
 
-    auto *buttons = new QHBoxLayout;
+    auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     execute_ = new QPushButton(QStringLiteral("実　　行"), this);
     execute_->setObjectName(QStringLiteral("execute"));
@@ -40,7 +40,7 @@ TablePackDialog::TablePackDialog(AppContext &ctx, QWidget *parent) : QDialog(par
     resize(360, 460);
 }
 
-void TablePackDialog::showEvent(QShowEvent *event) {
+void TablePackDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!loaded_) {
         loaded_ = true;
@@ -52,7 +52,7 @@ void TablePackDialog::load() {
     std::vector<std::string> names;
     guarded(ctx_.messages, this, [&] { names = core::dataPathTableNames(ctx_.store); });
     list_->clear();
-    for (const auto &name : names)
+    for (const auto& name : names)
         list_->addItem(QString::fromStdString(name));
 }
 

@@ -15,22 +15,22 @@ namespace koeki::app {
 class TablePackDialog : public QDialog {
     Q_OBJECT
 public:
-    TablePackDialog(AppContext &ctx, QWidget *parent = nullptr);
+    TablePackDialog(AppContext& ctx, QWidget* parent = nullptr);
 
-    QListWidget *tableList() const { return list_; }
-    QPushButton *executeButton() const { return execute_; }
+    QListWidget* tableList() const { return list_; }
+    QPushButton* executeButton() const { return execute_; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void load();
     void onExecute();
 
-    AppContext &ctx_;
+    AppContext& ctx_;
     bool loaded_ = false;
-    QListWidget *list_;
-    QPushButton *execute_;
+    QListWidget* list_;
+    QPushButton* execute_;
 };
 
 } // namespace koeki::app

@@ -14,63 +14,63 @@ namespace koeki::app {
 class AccountModel : public RecordModel<masters::Account> {
 public:
     enum Column { Code, Name, FlgA, FlgB, FlgC, Small, Sub, FlgG, FlgH, Tax };
-    explicit AccountModel(store::Store &chart, QObject *parent = nullptr);
-    int rowOf(const std::string &code) const; // -1: none
+    explicit AccountModel(store::Store& chart, QObject* parent = nullptr);
+    int rowOf(const std::string& code) const; // -1: none
 
 protected:
     std::vector<masters::Account> read() override;
-    QString text(const masters::Account &row, int column) const override;
-    bool assign(masters::Account &row, int column, const QString &typed) const override;
-    std::optional<std::string> store(const masters::Account &row,
-                                     const std::optional<masters::Account> &stored) override;
-    void remove(const masters::Account &stored) override;
-    bool lessThan(const masters::Account &a, const masters::Account &b) const override { return a.code < b.code; }
-    bool isBlank(const masters::Account &row) const override;
-    QVariant foreground(const masters::Account &row) const override;
+    QString text(const masters::Account& row, int column) const override;
+    bool assign(masters::Account& row, int column, const QString& typed) const override;
+    std::optional<std::string> store(const masters::Account& row,
+                                     const std::optional<masters::Account>& stored) override;
+    void remove(const masters::Account& stored) override;
+    bool lessThan(const masters::Account& a, const masters::Account& b) const override { return a.code < b.code; }
+    bool isBlank(const masters::Account& row) const override;
+    QVariant foreground(const masters::Account& row) const override;
 
 private:
-    store::Store &chart_;
+    store::Store& chart_;
 };
 
 class FundLineModel : public RecordModel<masters::FundLine> {
 public:
     enum Column { Sno, Code, Name, FlgA, FlgB, FlgC, Small, FlgG, FlgH };
-    explicit FundLineModel(store::Store &chart, QObject *parent = nullptr);
+    explicit FundLineModel(store::Store& chart, QObject* parent = nullptr);
     int rowOf(int sno) const; // -1: none
 
 protected:
     std::vector<masters::FundLine> read() override;
-    QString text(const masters::FundLine &row, int column) const override;
-    bool assign(masters::FundLine &row, int column, const QString &typed) const override;
-    std::optional<std::string> store(const masters::FundLine &row,
-                                     const std::optional<masters::FundLine> &stored) override;
-    void remove(const masters::FundLine &stored) override;
-    bool lessThan(const masters::FundLine &a, const masters::FundLine &b) const override;
-    bool isBlank(const masters::FundLine &row) const override;
+    QString text(const masters::FundLine& row, int column) const override;
+    bool assign(masters::FundLine& row, int column, const QString& typed) const override;
+    std::optional<std::string> store(const masters::FundLine& row,
+                                     const std::optional<masters::FundLine>& stored) override;
+    void remove(const masters::FundLine& stored) override;
+    bool lessThan(const masters::FundLine& a, const masters::FundLine& b) const override;
+    bool isBlank(const masters::FundLine& row) const override;
 
 private:
-    store::Store &chart_;
+    store::Store& chart_;
 };
 
 class SubAccountModel : public RecordModel<masters::SubAccount> {
 public:
     enum Column { Code, Name };
-    SubAccountModel(store::Store &chart, std::string accountCode, QObject *parent = nullptr);
-    const std::string &accountCode() const { return accountCode_; }
+    SubAccountModel(store::Store& chart, std::string accountCode, QObject* parent = nullptr);
+    const std::string& accountCode() const { return accountCode_; }
 
 protected:
     std::vector<masters::SubAccount> read() override;
-    QString text(const masters::SubAccount &row, int column) const override;
-    bool assign(masters::SubAccount &row, int column, const QString &typed) const override;
-    std::optional<std::string> store(const masters::SubAccount &row,
-                                     const std::optional<masters::SubAccount> &stored) override;
-    void remove(const masters::SubAccount &stored) override;
-    bool lessThan(const masters::SubAccount &a, const masters::SubAccount &b) const override { return a.code < b.code; }
+    QString text(const masters::SubAccount& row, int column) const override;
+    bool assign(masters::SubAccount& row, int column, const QString& typed) const override;
+    std::optional<std::string> store(const masters::SubAccount& row,
+                                     const std::optional<masters::SubAccount>& stored) override;
+    void remove(const masters::SubAccount& stored) override;
+    bool lessThan(const masters::SubAccount& a, const masters::SubAccount& b) const override { return a.code < b.code; }
     masters::SubAccount blank() const override { return {accountCode_, {}, {}}; }
-    bool isBlank(const masters::SubAccount &row) const override { return row.code.empty() && row.name.empty(); }
+    bool isBlank(const masters::SubAccount& row) const override { return row.code.empty() && row.name.empty(); }
 
 private:
-    store::Store &chart_;
+    store::Store& chart_;
     std::string accountCode_;
 };
 

@@ -46,24 +46,24 @@ class ChartWindow : public QDialog {
 public:
     // On the data path the chart of ctx.store is edited. On a template folder the window opens its
     // own store on that folder (a missing folder throws store::StoreError).
-    explicit ChartWindow(AppContext &ctx, ChartTarget target = ChartTarget::dataPath(), QWidget *parent = nullptr);
+    explicit ChartWindow(AppContext& ctx, ChartTarget target = ChartTarget::dataPath(), QWidget* parent = nullptr);
     ~ChartWindow() override;
 
     bool editsTemplate() const { return target_.isTemplate; }
 
-    QTabWidget *pages() const { return pages_; }
-    EntryGrid *accountGrid() const { return accountGrid_; }
-    EntryGrid *fundGrid() const { return fundGrid_; }
-    QWidget *subAccountPanel() const { return subPanel_; }
-    QWidget *hiddenTools() const { return hiddenTools_; }
-    HotSpot *hiddenToolsSpot(int which) const { return which == 0 ? spotA_ : spotB_; }
-    QRadioButton *perUnitNamesOn() const { return perUnitOn_; }
-    QRadioButton *perUnitNamesOff() const { return perUnitOff_; }
-    QLabel *perUnitNamesLabel() const { return perUnitLabel_; }
-    QLabel *taxNote() const { return taxNote_; }
+    QTabWidget* pages() const { return pages_; }
+    EntryGrid* accountGrid() const { return accountGrid_; }
+    EntryGrid* fundGrid() const { return fundGrid_; }
+    QWidget* subAccountPanel() const { return subPanel_; }
+    QWidget* hiddenTools() const { return hiddenTools_; }
+    HotSpot* hiddenToolsSpot(int which) const { return which == 0 ? spotA_ : spotB_; }
+    QRadioButton* perUnitNamesOn() const { return perUnitOn_; }
+    QRadioButton* perUnitNamesOff() const { return perUnitOff_; }
+    QLabel* perUnitNamesLabel() const { return perUnitLabel_; }
+    QLabel* taxNote() const { return taxNote_; }
 
     // Shows a printed list; tests replace it (the default opens the report view).
-    std::function<void(const reports::Report &)> showReport;
+    std::function<void(const reports::Report&)> showReport;
 
     // The spreadsheet file dialog; tests answer it themselves.
     void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
@@ -73,17 +73,17 @@ public:
     void done(int result) override;
 
 private:
-    static store::Store &chartStore(AppContext &ctx, const ChartTarget &target, std::unique_ptr<store::Store> &own);
-    QWidget *buildAccountPage();
-    QWidget *buildFundPage();
-    QWidget *buildTopPanel();
-    QWidget *buildHiddenTools(QWidget *parent);
-    RecordCursor *activeCursor() const;
+    static store::Store& chartStore(AppContext& ctx, const ChartTarget& target, std::unique_ptr<store::Store>& own);
+    QWidget* buildAccountPage();
+    QWidget* buildFundPage();
+    QWidget* buildTopPanel();
+    QWidget* buildHiddenTools(QWidget* parent);
+    RecordCursor* activeCursor() const;
     bool postAll();
     void reload();
     void updateSubAccountPanel();
     void updatePerUnitLabel();
-    void onAccountDoubleClicked(const QModelIndex &index);
+    void onAccountDoubleClicked(const QModelIndex& index);
     void openSubAccounts();
     void openUnitNames();
     void jumpToFundLine(bool forward);
@@ -96,29 +96,29 @@ private:
     void copyFundNames();
     bool propagate();
 
-    AppContext &ctx_;
+    AppContext& ctx_;
     ChartTarget target_;
     std::unique_ptr<store::Store> ownStore_;
-    store::Store &chart_;
+    store::Store& chart_;
     FileChooser chooseFile_;
     bool closing_ = false;
 
-    AccountModel *accounts_ = nullptr;
-    FundLineModel *funds_ = nullptr;
-    RecordCursor *accountCursor_ = nullptr;
-    RecordCursor *fundCursor_ = nullptr;
-    QTabWidget *pages_ = nullptr;
-    EntryGrid *accountGrid_ = nullptr;
-    EntryGrid *fundGrid_ = nullptr;
-    QLabel *taxNote_ = nullptr;
-    QWidget *subPanel_ = nullptr;
-    QPushButton *unitNamesButton_ = nullptr;
-    QRadioButton *perUnitOn_ = nullptr;
-    QRadioButton *perUnitOff_ = nullptr;
-    QLabel *perUnitLabel_ = nullptr;
-    QWidget *hiddenTools_ = nullptr;
-    HotSpot *spotA_ = nullptr;
-    HotSpot *spotB_ = nullptr;
+    AccountModel* accounts_ = nullptr;
+    FundLineModel* funds_ = nullptr;
+    RecordCursor* accountCursor_ = nullptr;
+    RecordCursor* fundCursor_ = nullptr;
+    QTabWidget* pages_ = nullptr;
+    EntryGrid* accountGrid_ = nullptr;
+    EntryGrid* fundGrid_ = nullptr;
+    QLabel* taxNote_ = nullptr;
+    QWidget* subPanel_ = nullptr;
+    QPushButton* unitNamesButton_ = nullptr;
+    QRadioButton* perUnitOn_ = nullptr;
+    QRadioButton* perUnitOff_ = nullptr;
+    QLabel* perUnitLabel_ = nullptr;
+    QWidget* hiddenTools_ = nullptr;
+    HotSpot* spotA_ = nullptr;
+    HotSpot* spotB_ = nullptr;
 };
 
 } // namespace koeki::app

@@ -39,8 +39,8 @@ int markOf(int column) {
 // A mark is typed as "1" or cleared, with Japanese input off.
 class MarkEditorFactory : public QItemEditorFactory {
 public:
-    QWidget *createEditor(int, QWidget *parent) const override {
-        auto *edit = new QLineEdit(parent);
+    QWidget* createEditor(int, QWidget* parent) const override {
+        auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
         edit->setAlignment(Qt::AlignCenter);
         edit->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -53,19 +53,19 @@ public:
 
 class MarksGrid : public EntryGrid {
 public:
-    explicit MarksGrid(QWidget *parent) : EntryGrid(parent) {}
+    explicit MarksGrid(QWidget* parent) : EntryGrid(parent) {}
 
     void commitOpenEditor() {
         if (state() != QAbstractItemView::EditingState)
             return;
-        if (QWidget *editor = indexWidget(currentIndex())) {
+        if (QWidget* editor = indexWidget(currentIndex())) {
             commitData(editor);
             closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
     }
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override {
+    void keyPressEvent(QKeyEvent* event) override {
         // Typing on a cell that may not change does nothing (no search as you type).
         const QString text = event->text();
         const bool typed = text.size() == 1 && text.at(0).isPrint() &&
@@ -78,7 +78,7 @@ protected:
     }
 };
 
-QString flagText(const std::optional<int> &v) {
+QString flagText(const std::optional<int>& v) {
     return v ? QString::number(*v) : QString();
 }
 
@@ -86,7 +86,7 @@ QString flagText(const std::optional<int> &v) {
 
 class DisplayMarksWindow::Model : public QAbstractTableModel {
 public:
-    explicit Model(DisplayMarksWindow *window) : QAbstractTableModel(window), window_(window) {}
+    explicit Model(DisplayMarksWindow* window) : QAbstractTableModel(window), window_(window) {}
 
     void load(std::vector<DisplayMarkRow> rows, std::array<std::string, 21> titles) {
         beginResetModel();
@@ -96,7 +96,7 @@ public:
     }
 
     // Double click: 1 ↔ empty, when the cell may change.
-    void toggle(const QModelIndex &index) {
+    void toggle(const QModelIndex& index) {
         if (!index.isValid() || index.column() < ColFirstMark || index.row() >= rowCount())
             return;
         bool changed = false;
@@ -108,17 +108,17 @@ public:
             emit dataChanged(index, index);
     }
 
-    int rowCount(const QModelIndex &parent = {}) const override {
+    int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(rows_.size());
     }
-    int columnCount(const QModelIndex &parent = {}) const override {
+    int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : ColFirstMark + kMarkColumns;
     }
 
-    QVariant data(const QModelIndex &index, int role) const override {
+    QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount())
             return {};
-        const DisplayMarkRow &r = rows_[std::size_t(index.row())];
+        const DisplayMarkRow& r = rows_[std::size_t(index.row())];
         const int column = index.column();
         switch (role) {
         case Qt::DisplayRole:
@@ -149,7 +149,7 @@ public:
         }
     }
 
-    Qt::ItemFlags flags(const QModelIndex &index) const override {
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
         if (!index.isValid())
             return Qt::NoItemFlags;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
@@ -159,7 +159,7 @@ public:
         return f;
     }
 
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override {
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
             return false;
         const bool wanted = value.toString().trimmed() == QLatin1String("1");
@@ -175,45 +175,45 @@ public:
             return int(Qt::AlignCenter);
         if (role != Qt::DisplayRole)
             return {};
-        static const char *const fixed[] = {"code", "科目名", "FlgA", "FlgB", "FlgC"};
+        static const char* const fixed[] = {"code", "科目名", "FlgA", "FlgB", "FlgC"};
         if (section < ColFirstMark)
             return QString::fromUtf8(fixed[section]);
         return QString::fromStdString(titles_[std::size_t(markOf(section))]);
     }
 
 private:
-    DisplayMarksWindow *window_;
+    DisplayMarksWindow* window_;
     std::vector<DisplayMarkRow> rows_;
     std::array<std::string, 21> titles_;
 };
 
 namespace {
-QPushButton *makeButton(const QString &caption, const QString &name, QWidget *parent) {
-    auto *b = new QPushButton(caption, parent);
+QPushButton* makeButton(const QString& caption, const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     b->setAutoDefault(false);
     b->setMinimumSize(120, 34);
     return b;
 }
 
-QRadioButton *makeRadio(const QString &caption, const QString &name, QWidget *parent) {
-    auto *r = new QRadioButton(caption, parent);
+QRadioButton* makeRadio(const QString& caption, const QString& name, QWidget* parent) {
+    auto* r = new QRadioButton(caption, parent);
     r->setObjectName(name);
     return r;
 }
 } // namespace
 
-DisplayMarksWindow::DisplayMarksWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), ctx_(ctx) {
+DisplayMarksWindow::DisplayMarksWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("Tkamoku_View"));
     setWindowTitle(QStringLiteral("科目表示選択"));
     setModal(true);
     setWindowState(windowState() | Qt::WindowMaximized);
 
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(8);
 
-    auto *top = new QHBoxLayout;
+    auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("部門名"), this));
     unitName_ = new QLineEdit(this);
     unitName_->setObjectName(QStringLiteral("unitName"));
@@ -222,8 +222,7 @@ DisplayMarksWindow::DisplayMarksWindow(AppContext &ctx, QWidget *parent) : QDial
     unitName_->setMinimumWidth(260);
     top->addWidget(unitName_);
     top->addSpacing(24);
-    auto *note =
-        new QLabel(QStringLiteral("\"1\"を設定すると選択した科目のみの表示が可能になります。"), this);
+    auto* note = new QLabel(QStringLiteral("\"1\"を設定すると選択した科目のみの表示が可能になります。"), this);
     note->setObjectName(QStringLiteral("note"));
     top->addWidget(note);
     top->addStretch(1);
@@ -237,13 +236,13 @@ DisplayMarksWindow::DisplayMarksWindow(AppContext &ctx, QWidget *parent) : QDial
     // A double click toggles the mark; it never opens an editor.
     grid_->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
     static MarkEditorFactory markEditors;
-    if (auto *delegate = qobject_cast<QStyledItemDelegate *>(grid_->itemDelegate()))
+    if (auto* delegate = qobject_cast<QStyledItemDelegate*>(grid_->itemDelegate()))
         delegate->setItemEditorFactory(&markEditors);
     layout->addWidget(grid_, 1);
 
-    auto *bottom = new QHBoxLayout;
-    auto *bulk = new QGroupBox(this);
-    auto *bulkLayout = new QHBoxLayout(bulk);
+    auto* bottom = new QHBoxLayout;
+    auto* bulk = new QGroupBox(this);
+    auto* bulkLayout = new QHBoxLayout(bulk);
     bulkAll_ = makeButton(QStringLiteral("[全] 一括設定"), QStringLiteral("bulkAll"), bulk);
     bulkColumn_ = makeButton(QStringLiteral("[列] 一括設定"), QStringLiteral("bulkColumn"), bulk);
     set_ = makeRadio(QStringLiteral("設定"), QStringLiteral("set"), bulk);
@@ -252,7 +251,7 @@ DisplayMarksWindow::DisplayMarksWindow(AppContext &ctx, QWidget *parent) : QDial
     mode_->addButton(set_);
     mode_->addButton(clear_);
     set_->setChecked(true);
-    auto *modeLayout = new QVBoxLayout;
+    auto* modeLayout = new QVBoxLayout;
     modeLayout->addWidget(set_);
     modeLayout->addWidget(clear_);
     bulkLayout->addWidget(bulkAll_);
@@ -260,9 +259,9 @@ DisplayMarksWindow::DisplayMarksWindow(AppContext &ctx, QWidget *parent) : QDial
     bulkLayout->addLayout(modeLayout);
     bottom->addWidget(bulk);
 
-    auto *entry = new QGroupBox(QStringLiteral("伝票入力時"), this);
+    auto* entry = new QGroupBox(QStringLiteral("伝票入力時"), this);
     entry->setObjectName(QStringLiteral("entryChoice"));
-    auto *entryLayout = new QHBoxLayout(entry);
+    auto* entryLayout = new QHBoxLayout(entry);
     entryOff_ = makeRadio(QStringLiteral("無効"), QStringLiteral("entryOff"), entry);
     entryOn_ = makeRadio(QStringLiteral("有効"), QStringLiteral("entryOn"), entry);
     entryChoice_ = new QButtonGroup(this);
@@ -288,8 +287,7 @@ DisplayMarksWindow::DisplayMarksWindow(AppContext &ctx, QWidget *parent) : QDial
     reload(0, ColFirstMark);
     frozen_ = new FrozenColumns(grid_, ColFirstMark);
 
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &DisplayMarksWindow::onCurrentChanged);
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, &DisplayMarksWindow::onCurrentChanged);
     connect(grid_, &QTableView::doubleClicked, this, &DisplayMarksWindow::onDoubleClick);
     connect(frozen_->overlay(), &QTableView::doubleClicked, this, &DisplayMarksWindow::onDoubleClick);
     connect(bulkAll_, &QPushButton::clicked, this, &DisplayMarksWindow::onBulkAll);
@@ -327,17 +325,17 @@ void DisplayMarksWindow::reload(int row, int column) {
         grid_->setCurrentIndex(model_->index(std::clamp(row, 0, model_->rowCount() - 1), column));
 }
 
-void DisplayMarksWindow::onCurrentChanged(const QModelIndex &current) {
+void DisplayMarksWindow::onCurrentChanged(const QModelIndex& current) {
     const int column = current.isValid() ? current.column() : int(ColFirstMark);
     unitName_->setText(model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
 }
 
-void DisplayMarksWindow::onDoubleClick(const QModelIndex &index) {
+void DisplayMarksWindow::onDoubleClick(const QModelIndex& index) {
     model_->toggle(index);
 }
 
 void DisplayMarksWindow::onBulkAll() {
-    static_cast<MarksGrid *>(grid_)->commitOpenEditor();
+    static_cast<MarksGrid*>(grid_)->commitOpenEditor();
     const int column = grid_->currentIndex().isValid() ? grid_->currentIndex().column() : int(ColFirstMark);
     if (ctx_.messages.question(this, QString::fromUtf8(masters::kMsgConfirmBulkAll),
                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
@@ -349,7 +347,7 @@ void DisplayMarksWindow::onBulkAll() {
 }
 
 void DisplayMarksWindow::onBulkColumn() {
-    static_cast<MarksGrid *>(grid_)->commitOpenEditor();
+    static_cast<MarksGrid*>(grid_)->commitOpenEditor();
     const QModelIndex at = grid_->currentIndex();
     if (!at.isValid() || at.column() < ColFirstMark)
         return; // no unit column chosen
@@ -357,15 +355,14 @@ void DisplayMarksWindow::onBulkColumn() {
                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
         return;
     const bool set = set_->isChecked();
-    guarded(ctx_.messages, this,
-            [&] { masters::setDisplayMarkColumn(ctx_.store, markOf(at.column()), set); });
+    guarded(ctx_.messages, this, [&] { masters::setDisplayMarkColumn(ctx_.store, markOf(at.column()), set); });
     reload(at.row(), at.column());
     grid_->setFocus();
 }
 
 QString DisplayMarksWindow::csvFile(bool save) {
-    const QString suggested = QDir(QString::fromStdString(ctx_.session.programDirectory))
-                                  .filePath(QStringLiteral("科目選択設定.CSV"));
+    const QString suggested =
+        QDir(QString::fromStdString(ctx_.session.programDirectory)).filePath(QStringLiteral("科目選択設定.CSV"));
     if (chooseCsv_)
         return chooseCsv_(this, save, suggested);
     const QString filter = QStringLiteral("CSV (*.CSV *.csv)");
@@ -374,7 +371,7 @@ QString DisplayMarksWindow::csvFile(bool save) {
 }
 
 void DisplayMarksWindow::onCsvExport() {
-    static_cast<MarksGrid *>(grid_)->commitOpenEditor();
+    static_cast<MarksGrid*>(grid_)->commitOpenEditor();
     const QString file = csvFile(true);
     if (file.isEmpty())
         return;
@@ -383,7 +380,7 @@ void DisplayMarksWindow::onCsvExport() {
 }
 
 void DisplayMarksWindow::onCsvImport() {
-    static_cast<MarksGrid *>(grid_)->commitOpenEditor();
+    static_cast<MarksGrid*>(grid_)->commitOpenEditor();
     const QString file = csvFile(false);
     if (file.isEmpty())
         return;
@@ -394,7 +391,7 @@ void DisplayMarksWindow::onCsvImport() {
 }
 
 void DisplayMarksWindow::done(int result) {
-    static_cast<MarksGrid *>(grid_)->commitOpenEditor();
+    static_cast<MarksGrid*>(grid_)->commitOpenEditor();
     const int choice = entryOn_->isChecked() ? 1 : 0;
     guarded(ctx_.messages, this, [&] { masters::setDisplayChoice(ctx_.store, choice); });
     QDialog::done(result);

@@ -28,8 +28,8 @@ namespace {
 
 constexpr int kSealBytes = 8;
 
-QSpinBox *dateSpin(const QString &name, int from, int to, const QString &suffix, QWidget *parent) {
-    auto *spin = new QSpinBox(parent);
+QSpinBox* dateSpin(const QString& name, int from, int to, const QString& suffix, QWidget* parent) {
+    auto* spin = new QSpinBox(parent);
     spin->setObjectName(name);
     spin->setRange(from, to);
     spin->setSuffix(suffix);
@@ -40,16 +40,16 @@ QSpinBox *dateSpin(const QString &name, int from, int to, const QString &suffix,
 }
 
 // A pair of choices in a titled box; the first is checked.
-QGroupBox *choiceBox(const QString &title, const QString &name, std::initializer_list<QRadioButton **> buttons,
-                     std::initializer_list<const char *> captions, QWidget *parent) {
-    auto *box = new QGroupBox(title, parent);
+QGroupBox* choiceBox(const QString& title, const QString& name, std::initializer_list<QRadioButton**> buttons,
+                     std::initializer_list<const char*> captions, QWidget* parent) {
+    auto* box = new QGroupBox(title, parent);
     box->setObjectName(name);
-    auto *row = new QHBoxLayout(box);
+    auto* row = new QHBoxLayout(box);
     row->setContentsMargins(10, 4, 10, 6);
     row->setSpacing(24);
-    auto *group = new QButtonGroup(box);
+    auto* group = new QButtonGroup(box);
     auto caption = captions.begin();
-    for (QRadioButton **b : buttons) {
+    for (QRadioButton** b : buttons) {
         *b = new QRadioButton(QString::fromUtf8(*caption++), box);
         group->addButton(*b);
         row->addWidget(*b);
@@ -59,8 +59,8 @@ QGroupBox *choiceBox(const QString &title, const QString &name, std::initializer
     return box;
 }
 
-QLineEdit *passwordField(const QString &name, int length, QWidget *parent) {
-    auto *field = new QLineEdit(parent);
+QLineEdit* passwordField(const QString& name, int length, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
     field->setObjectName(name);
     field->setEchoMode(QLineEdit::Password);
     field->setMaxLength(length);
@@ -72,22 +72,23 @@ QLineEdit *passwordField(const QString &name, int length, QWidget *parent) {
 
 } // namespace
 
-FiscalHeaderWindow::FiscalHeaderWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), ctx_(ctx) {
+FiscalHeaderWindow::FiscalHeaderWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("FiscalHeaderWindow"));
-    setWindowTitle(QStringLiteral("データパス名【") + QString::fromStdString(ctx_.session.dataPath) + QStringLiteral("】"));
+    setWindowTitle(QStringLiteral("データパス名【") + QString::fromStdString(ctx_.session.dataPath) +
+                   QStringLiteral("】"));
     setModal(true);
 
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 14);
     layout->setSpacing(10);
 
-    auto *form = new QGridLayout;
+    auto* form = new QGridLayout;
     form->setHorizontalSpacing(12);
     form->setVerticalSpacing(8);
     int row = 0;
 
     form->addWidget(new QLabel(QStringLiteral("会計期首"), this), row, 0);
-    auto *date = new QHBoxLayout;
+    auto* date = new QHBoxLayout;
     year_ = dateSpin(QStringLiteral("startYear"), 1900, 2999, QStringLiteral(" 年"), this);
     month_ = dateSpin(QStringLiteral("startMonth"), 1, 12, QStringLiteral(" 月"), this);
     day_ = dateSpin(QStringLiteral("startDay"), 1, 31, QStringLiteral(" 日"), this);
@@ -102,11 +103,11 @@ FiscalHeaderWindow::FiscalHeaderWindow(AppContext &ctx, QWidget *parent) : QDial
     for (int i = 0; i < 5; ++i) {
         const QString caption = QStringLiteral("職印") + QChar(0xFF11 + i); // 職印１ … 職印５
         form->addWidget(new QLabel(caption, this), row, 0);
-        auto *seal = new QLineEdit(this);
+        auto* seal = new QLineEdit(this);
         seal->setObjectName(QStringLiteral("seal%1").arg(i + 1));
         seal->setFixedWidth(140);
         // Eight bytes as the seal boxes print them; what does not fit is cut on a character boundary.
-        connect(seal, &QLineEdit::textEdited, seal, [seal](const QString &text) {
+        connect(seal, &QLineEdit::textEdited, seal, [seal](const QString& text) {
             const std::string cut = util::cutToCp932Width(text.toStdString(), kSealBytes);
             if (cut != text.toStdString()) {
                 const int at = seal->cursorPosition();
@@ -124,7 +125,7 @@ FiscalHeaderWindow::FiscalHeaderWindow(AppContext &ctx, QWidget *parent) : QDial
     layout->addWidget(choiceBox(QStringLiteral("消費税計算の選択"), QStringLiteral("taxMethod"),
                                 {&taxGeneral_, &taxSimplified_, &taxNone_}, {"本則計算", "簡易計算", "しない"}, this));
 
-    auto *passwords = new QGridLayout;
+    auto* passwords = new QGridLayout;
     passwords->setHorizontalSpacing(12);
     passwords->setVerticalSpacing(8);
     userPassword_ = passwordField(QStringLiteral("userPassword"), 4, this);
@@ -134,27 +135,28 @@ FiscalHeaderWindow::FiscalHeaderWindow(AppContext &ctx, QWidget *parent) : QDial
     clearView_ = new QCheckBox(QStringLiteral("解除"), this);
     clearView_->setObjectName(QStringLiteral("clearViewPassword"));
     const struct {
-        const char *caption;
-        QLineEdit *field;
-        QCheckBox *clear;
+        const char* caption;
+        QLineEdit* field;
+        QCheckBox* clear;
         core::PasswordKind kind;
     } rows[] = {{"ユーザーパスワード（4桁の数値）", userPassword_, clearUser_, core::PasswordKind::User},
                 {"見るだけパスワード（5桁の数値）", viewPassword_, clearView_, core::PasswordKind::ViewOnly}};
     int prow = 0;
-    for (const auto &r : rows) {
+    for (const auto& r : rows) {
         passwords->addWidget(new QLabel(QString::fromUtf8(r.caption), this), prow, 0);
         passwords->addWidget(r.field, prow, 1);
         passwords->addWidget(r.clear, prow, 2);
         // Only whether one is set can be shown: the passwords are kept as hashes.
         bool set = false;
         guarded(ctx_.messages, this, [&] { set = core::hasPassword(ctx_.store, r.kind); });
-        auto *state = new QLabel(set ? QStringLiteral("（設定済）") : QStringLiteral("（未設定）"), this);
-        state->setObjectName(QString::fromLatin1(r.kind == core::PasswordKind::User ? "userPasswordState"
-                                                                                     : "viewPasswordState"));
+        auto* state = new QLabel(set ? QStringLiteral("（設定済）") : QStringLiteral("（未設定）"), this);
+        state->setObjectName(
+            QString::fromLatin1(r.kind == core::PasswordKind::User ? "userPasswordState" : "viewPasswordState"));
         passwords->addWidget(state, prow, 3);
-        QLineEdit *field = r.field;
+        QLineEdit* field = r.field;
         connect(r.clear, &QCheckBox::toggled, field, [field](bool clear) {
-            if (clear) field->clear();
+            if (clear)
+                field->clear();
             field->setEnabled(!clear);
         });
         ++prow;
@@ -162,10 +164,10 @@ FiscalHeaderWindow::FiscalHeaderWindow(AppContext &ctx, QWidget *parent) : QDial
     passwords->setColumnStretch(4, 1);
     layout->addLayout(passwords);
 
-    layout->addWidget(choiceBox(QStringLiteral("現預金入力ボタン"), QStringLiteral("cashEntry"), {&cashShown_, &cashHidden_},
-                                {"表示する", "表示しない"}, this));
+    layout->addWidget(choiceBox(QStringLiteral("現預金入力ボタン"), QStringLiteral("cashEntry"),
+                                {&cashShown_, &cashHidden_}, {"表示する", "表示しない"}, this));
 
-    auto *buttons = new QHBoxLayout;
+    auto* buttons = new QHBoxLayout;
     permissionSpot_ = new HotSpot(this);
     permissionSpot_->setObjectName(QStringLiteral("permissionSpot"));
     buttons->addWidget(permissionSpot_);
@@ -189,11 +191,13 @@ void FiscalHeaderWindow::load() {
     masters::FiscalHeader h;
     guarded(ctx_.messages, this, [&] { h = masters::loadFiscalHeader(ctx_.store); });
     util::Date start = h.fiscalStart;
-    if (!start.isValid()) start = util::Date::fromYmd(ctx_.today().year(), 4, 1);
+    if (!start.isValid())
+        start = util::Date::fromYmd(ctx_.today().year(), 4, 1);
     year_->setValue(start.year());
     month_->setValue(start.month());
     day_->setValue(start.day());
-    for (int i = 0; i < 5; ++i) seals_[static_cast<std::size_t>(i)]->setText(QString::fromStdString(h.seals[static_cast<std::size_t>(i)]));
+    for (int i = 0; i < 5; ++i)
+        seals_[static_cast<std::size_t>(i)]->setText(QString::fromStdString(h.seals[static_cast<std::size_t>(i)]));
     (h.yearDisplay == 0 ? era_ : western_)->setChecked(true);
     (h.taxMethod == 1 ? taxSimplified_ : h.taxMethod == 2 ? taxNone_ : taxGeneral_)->setChecked(true);
     (h.cashEntryHidden ? cashHidden_ : cashShown_)->setChecked(true);
@@ -202,14 +206,17 @@ void FiscalHeaderWindow::load() {
 void FiscalHeaderWindow::onOk() {
     masters::FiscalHeader h;
     h.fiscalStart = util::Date::fromYmd(year_->value(), month_->value(), day_->value());
-    for (int i = 0; i < 5; ++i) h.seals[static_cast<std::size_t>(i)] = seals_[static_cast<std::size_t>(i)]->text().toStdString();
+    for (int i = 0; i < 5; ++i)
+        h.seals[static_cast<std::size_t>(i)] = seals_[static_cast<std::size_t>(i)]->text().toStdString();
     h.yearDisplay = era_->isChecked() ? 0 : 1;
     h.taxMethod = taxSimplified_->isChecked() ? 1 : taxNone_->isChecked() ? 2 : 0;
     h.cashEntryHidden = cashHidden_->isChecked();
     // Empty keeps the stored password, "解除" clears it.
-    auto typed = [](QLineEdit *field, QCheckBox *clear) -> std::optional<std::string> {
-        if (clear->isChecked()) return std::string();
-        if (field->text().isEmpty()) return std::nullopt;
+    auto typed = [](QLineEdit* field, QCheckBox* clear) -> std::optional<std::string> {
+        if (clear->isChecked())
+            return std::string();
+        if (field->text().isEmpty())
+            return std::nullopt;
         return field->text().toStdString();
     };
     h.userPassword = typed(userPassword_, clearUser_);
@@ -218,15 +225,20 @@ void FiscalHeaderWindow::onOk() {
     if (auto refusal = masters::checkFiscalHeader(h)) {
         const QString text = QString::fromStdString(*refusal);
         ctx_.messages.warning(this, text);
-        QWidget *cause = day_;
-        if (text == QString::fromUtf8(masters::kMsgUserPasswordDigits)) cause = userPassword_;
-        else if (text == QString::fromUtf8(masters::kMsgViewPasswordDigits)) cause = viewPassword_;
+        QWidget* cause = day_;
+        if (text == QString::fromUtf8(masters::kMsgUserPasswordDigits))
+            cause = userPassword_;
+        else if (text == QString::fromUtf8(masters::kMsgViewPasswordDigits))
+            cause = viewPassword_;
         cause->setFocus();
-        if (auto *line = qobject_cast<QLineEdit *>(cause)) line->selectAll();
-        if (auto *spin = qobject_cast<QSpinBox *>(cause)) spin->selectAll();
+        if (auto* line = qobject_cast<QLineEdit*>(cause))
+            line->selectAll();
+        if (auto* spin = qobject_cast<QSpinBox*>(cause))
+            spin->selectAll();
         return;
     }
-    if (guarded(ctx_.messages, this, [&] { masters::saveFiscalHeader(ctx_.store, ctx_.session, h); })) accept();
+    if (guarded(ctx_.messages, this, [&] { masters::saveFiscalHeader(ctx_.store, ctx_.session, h); }))
+        accept();
 }
 
 void FiscalHeaderWindow::openPermissions() {

@@ -14,27 +14,27 @@ class AccountPicker : public PickerDialog {
 public:
     enum Choice { AllAccounts = 0, MarkedOnly = 1 };
 
-    explicit AccountPicker(AppContext &ctx, QWidget *parent = nullptr);
+    explicit AccountPicker(AppContext& ctx, QWidget* parent = nullptr);
 
     // Opens on the first account at or after `startCode` (an empty code keeps the last position)
     // and returns the chosen account, or nullopt when the picker was closed without a choice.
-    std::optional<masters::PickerRow> choose(const QString &startCode = {});
+    std::optional<masters::PickerRow> choose(const QString& startCode = {});
 
-    QRadioButton *allButton() const { return all_; }
-    QRadioButton *markedButton() const { return marked_; }
+    QRadioButton* allButton() const { return all_; }
+    QRadioButton* markedButton() const { return marked_; }
 
     void done(int result) override; // stores "表示選択"
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Re-reads the rows for the chosen display and finds the current account again.
     void applyChoice(int choice);
 
-    QButtonGroup *choice_;
-    QRadioButton *all_;
-    QRadioButton *marked_;
+    QButtonGroup* choice_;
+    QRadioButton* all_;
+    QRadioButton* marked_;
     std::optional<QString> startCode_;
 };
 

@@ -13,7 +13,7 @@ using masters::PickerAction;
 using masters::PickerKey;
 using masters::PickerRow;
 
-PickerModel::PickerModel(std::vector<PickerColumn> columns, QObject *parent)
+PickerModel::PickerModel(std::vector<PickerColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns)) {}
 
 void PickerModel::setRows(std::vector<PickerRow> rows) {
@@ -22,19 +22,19 @@ void PickerModel::setRows(std::vector<PickerRow> rows) {
     endResetModel();
 }
 
-int PickerModel::rowCount(const QModelIndex &parent) const {
+int PickerModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int PickerModel::columnCount(const QModelIndex &parent) const {
+int PickerModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
-QVariant PickerModel::data(const QModelIndex &index, int role) const {
+QVariant PickerModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
-    const PickerRow &row = rows_[static_cast<std::size_t>(index.row())];
-    const PickerColumn &column = columns_[static_cast<std::size_t>(index.column())];
+    const PickerRow& row = rows_[static_cast<std::size_t>(index.row())];
+    const PickerColumn& column = columns_[static_cast<std::size_t>(index.column())];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
@@ -63,8 +63,8 @@ QVariant PickerModel::headerData(int section, Qt::Orientation orientation, int r
     return {};
 }
 
-PickerDialog::PickerDialog(AppContext &ctx, const QString &caption, std::vector<PickerColumn> columns,
-                           Keys keys, QWidget *parent)
+PickerDialog::PickerDialog(AppContext& ctx, const QString& caption, std::vector<PickerColumn> columns, Keys keys,
+                           QWidget* parent)
     : QDialog(parent), ctx_(ctx), keys_(keys) {
     setWindowTitle(caption);
     setModal(true);
@@ -86,7 +86,7 @@ PickerDialog::PickerDialog(AppContext &ctx, const QString &caption, std::vector<
     list_->verticalHeader()->hide();
     list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 8);
     list_->horizontalHeader()->setHighlightSections(false);
-    const auto &cols = model_->columns();
+    const auto& cols = model_->columns();
     for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
         if (cols[static_cast<std::size_t>(c)].width > 0) {
             list_->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
@@ -136,7 +136,7 @@ std::optional<PickerRow> PickerDialog::runModal() {
     return chosen_;
 }
 
-void PickerDialog::apply(const PickerAction &action) {
+void PickerDialog::apply(const PickerAction& action) {
     switch (action.kind) {
     case PickerAction::Stay:
         break;
@@ -152,10 +152,10 @@ void PickerDialog::apply(const PickerAction &action) {
     }
 }
 
-bool PickerDialog::eventFilter(QObject *watched, QEvent *event) {
+bool PickerDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched != list_ || event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
-    auto *key = static_cast<QKeyEvent *>(event);
+    auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     const std::size_t current = static_cast<std::size_t>(std::max(0, list_->currentIndex().row()));
 
@@ -185,7 +185,7 @@ bool PickerDialog::eventFilter(QObject *watched, QEvent *event) {
     return true;
 }
 
-void PickerDialog::onDoubleClick(const QModelIndex &index) {
+void PickerDialog::onDoubleClick(const QModelIndex& index) {
     if (!index.isValid())
         return;
     const auto r = static_cast<std::size_t>(index.row());

@@ -17,27 +17,25 @@ using masters::PickerRow;
 namespace {
 
 std::vector<PickerColumn> fundLineColumns() {
-    return {{QStringLiteral("科目連番"),
-             [](const PickerRow &r) { return r.sno ? QString::number(*r.sno) : QString(); },
+    return {{QStringLiteral("科目連番"), [](const PickerRow& r) { return r.sno ? QString::number(*r.sno) : QString(); },
              Qt::AlignRight | Qt::AlignVCenter, 80},
-            {QStringLiteral("科目名"), [](const PickerRow &r) { return QString::fromStdString(r.name); }},
-            {QStringLiteral("科目コード"), [](const PickerRow &r) { return QString::fromStdString(r.code); },
+            {QStringLiteral("科目名"), [](const PickerRow& r) { return QString::fromStdString(r.name); }},
+            {QStringLiteral("科目コード"), [](const PickerRow& r) { return QString::fromStdString(r.code); },
              Qt::AlignCenter, 90}};
 }
 
 } // namespace
 
-FundLinePicker::FundLinePicker(AppContext &ctx, QWidget *parent)
+FundLinePicker::FundLinePicker(AppContext& ctx, QWidget* parent)
     : PickerDialog(ctx, QStringLiteral("科目選択"), fundLineColumns(), Keys::Jump, parent) {
     setObjectName(QStringLiteral("Tkamoku2_SEL"));
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(
-        new QLabel(QStringLiteral("資金科目は、連番順になっています。\n"
-                                  "資金科目の選択はエンターキーまたはダブルクリックを押してください。"),
-                   this),
-        1);
-    auto *jumpBox = new QVBoxLayout;
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("資金科目は、連番順になっています。\n"
+                                             "資金科目の選択はエンターキーまたはダブルクリックを押してください。"),
+                              this),
+                   1);
+    auto* jumpBox = new QVBoxLayout;
     jumpBox->addWidget(new QLabel(QStringLiteral("連番ジャンプ"), this));
     jump_ = new QLineEdit(this);
     jump_->setObjectName(QStringLiteral("jump"));
@@ -59,7 +57,7 @@ std::optional<PickerRow> FundLinePicker::choose(std::optional<int> startSno) {
     return runModal();
 }
 
-void FundLinePicker::showEvent(QShowEvent *event) {
+void FundLinePicker::showEvent(QShowEvent* event) {
     PickerDialog::showEvent(event);
     const auto current = currentRow();
     std::vector<PickerRow> fresh;

@@ -10,21 +10,21 @@ namespace koeki::app {
 class FundLinePicker : public PickerDialog {
     Q_OBJECT
 public:
-    explicit FundLinePicker(AppContext &ctx, QWidget *parent = nullptr);
+    explicit FundLinePicker(AppContext& ctx, QWidget* parent = nullptr);
 
     // Opens on the first line at or after `startSno` (none keeps the last position). The chosen
     // row's `sno` is the line's SNo, `code` its account code; nullopt when closed without a choice.
     std::optional<masters::PickerRow> choose(std::optional<int> startSno = std::nullopt);
 
-    QLineEdit *jumpField() const { return jump_; }
+    QLineEdit* jumpField() const { return jump_; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void onJump();
 
-    QLineEdit *jump_;
+    QLineEdit* jump_;
     std::optional<int> startSno_;
 };
 

@@ -11,12 +11,12 @@ using masters::PickerRow;
 
 namespace {
 
-QString text(const std::string &s) {
+QString text(const std::string& s) {
     return QString::fromStdString(s);
 }
 
 // The list of every account carries the account's name before a tab in `name`.
-QStringList nameParts(const PickerRow &row) {
+QStringList nameParts(const PickerRow& row) {
     const QString name = text(row.name);
     const qsizetype tab = name.indexOf(QLatin1Char('\t'));
     if (tab < 0)
@@ -26,11 +26,11 @@ QStringList nameParts(const PickerRow &row) {
 
 } // namespace
 
-SubAccountPicker::SubAccountPicker(AppContext &ctx, QWidget *parent)
+SubAccountPicker::SubAccountPicker(AppContext& ctx, QWidget* parent)
     : PickerDialog(ctx, QStringLiteral("補助科目選択"),
-                   {{QStringLiteral("コード"), [](const PickerRow &r) { return text(r.code); },
+                   {{QStringLiteral("コード"), [](const PickerRow& r) { return text(r.code); },
                      Qt::AlignLeft | Qt::AlignVCenter, 70},
-                    {QStringLiteral("補助科目名"), [](const PickerRow &r) { return text(r.name); }}},
+                    {QStringLiteral("補助科目名"), [](const PickerRow& r) { return text(r.name); }}},
                    Keys::EnterOnly, parent) {
     setObjectName(QStringLiteral("Thojo_SEL"));
     body()->insertWidget(listIndexInBody(),
@@ -38,7 +38,7 @@ SubAccountPicker::SubAccountPicker(AppContext &ctx, QWidget *parent)
     resize(400, 480);
 }
 
-std::optional<PickerRow> SubAccountPicker::choose(const QString &accountCode, const QString &currentCode) {
+std::optional<PickerRow> SubAccountPicker::choose(const QString& accountCode, const QString& currentCode) {
     std::vector<PickerRow> rows;
     if (!guarded(ctx().messages, this,
                  [&] { rows = masters::subAccountPickerRows(ctx().store, accountCode.toStdString()); }))
@@ -51,32 +51,31 @@ std::optional<PickerRow> SubAccountPicker::choose(const QString &accountCode, co
     return runModal();
 }
 
-SubAccountList::SubAccountList(AppContext &ctx, QWidget *parent)
+SubAccountList::SubAccountList(AppContext& ctx, QWidget* parent)
     : PickerDialog(ctx, QStringLiteral("補助科目選択"),
-                   {{QStringLiteral("科目code"), [](const PickerRow &r) { return text(r.key); },
+                   {{QStringLiteral("科目code"), [](const PickerRow& r) { return text(r.key); },
                      Qt::AlignLeft | Qt::AlignVCenter, 80},
-                    {QStringLiteral("科目名"), [](const PickerRow &r) { return accountName(r); },
+                    {QStringLiteral("科目名"), [](const PickerRow& r) { return accountName(r); },
                      Qt::AlignLeft | Qt::AlignVCenter, 200},
-                    {QStringLiteral("補助code"), [](const PickerRow &r) { return text(r.code); },
+                    {QStringLiteral("補助code"), [](const PickerRow& r) { return text(r.code); },
                      Qt::AlignLeft | Qt::AlignVCenter, 80},
-                    {QStringLiteral("補助科目名"), [](const PickerRow &r) { return subAccountName(r); }}},
+                    {QStringLiteral("補助科目名"), [](const PickerRow& r) { return subAccountName(r); }}},
                    Keys::Jump, parent) {
     setObjectName(QStringLiteral("Thojo_SEL2"));
-    body()->insertWidget(
-        listIndexInBody(),
-        new QLabel(QStringLiteral("エンターキーまたはダブルクリックすると選択できます。"), this));
+    body()->insertWidget(listIndexInBody(),
+                         new QLabel(QStringLiteral("エンターキーまたはダブルクリックすると選択できます。"), this));
     resize(640, 520);
 }
 
-QString SubAccountList::accountName(const PickerRow &row) {
+QString SubAccountList::accountName(const PickerRow& row) {
     return nameParts(row).at(0);
 }
 
-QString SubAccountList::subAccountName(const PickerRow &row) {
+QString SubAccountList::subAccountName(const PickerRow& row) {
     return nameParts(row).at(1);
 }
 
-std::optional<PickerRow> SubAccountList::choose(const QString &startAccountCode) {
+std::optional<PickerRow> SubAccountList::choose(const QString& startAccountCode) {
     const auto current = currentRow();
     std::vector<PickerRow> rows;
     if (!guarded(ctx().messages, this, [&] { rows = masters::subAccountPickerRows(ctx().store, {}); }))

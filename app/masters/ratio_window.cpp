@@ -28,7 +28,7 @@ using masters::RatioRow;
 
 // --- Frozen columns -------------------------------------------------------------------------------
 
-FrozenColumns::FrozenColumns(QTableView *grid, int count)
+FrozenColumns::FrozenColumns(QTableView* grid, int count)
     : QObject(grid), grid_(grid), overlay_(new QTableView(grid)), count_(count) {
     overlay_->setObjectName(QStringLiteral("frozenColumns"));
     overlay_->setModel(grid->model());
@@ -61,12 +61,10 @@ FrozenColumns::FrozenColumns(QTableView *grid, int count)
     });
     connect(grid->verticalHeader(), &QHeaderView::sectionResized, this,
             [this](int row, int, int size) { overlay_->setRowHeight(row, size); });
-    connect(overlay_->verticalScrollBar(), &QScrollBar::valueChanged, grid->verticalScrollBar(),
-            &QScrollBar::setValue);
-    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, overlay_->verticalScrollBar(),
-            &QScrollBar::setValue);
+    connect(overlay_->verticalScrollBar(), &QScrollBar::valueChanged, grid->verticalScrollBar(), &QScrollBar::setValue);
+    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, overlay_->verticalScrollBar(), &QScrollBar::setValue);
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) { keepVisible(current); });
+            [this](const QModelIndex& current) { keepVisible(current); });
     connect(grid->model(), &QAbstractItemModel::modelReset, this, &FrozenColumns::hideScrollingColumns);
     connect(grid->model(), &QAbstractItemModel::columnsInserted, this, &FrozenColumns::hideScrollingColumns);
     grid->installEventFilter(this);
@@ -102,7 +100,7 @@ void FrozenColumns::update() {
     overlay_->verticalScrollBar()->setValue(grid_->verticalScrollBar()->value());
 }
 
-bool FrozenColumns::eventFilter(QObject *watched, QEvent *event) {
+bool FrozenColumns::eventFilter(QObject* watched, QEvent* event) {
     // The viewport has its final size only after the grid's own resize.
     if ((watched == grid_ && event->type() == QEvent::Show) ||
         (watched == grid_->viewport() && event->type() == QEvent::Resize)) {
@@ -112,11 +110,11 @@ bool FrozenColumns::eventFilter(QObject *watched, QEvent *event) {
     return QObject::eventFilter(watched, event);
 }
 
-void FrozenColumns::keepVisible(const QModelIndex &current) {
+void FrozenColumns::keepVisible(const QModelIndex& current) {
     // Before the grid is laid out its viewport is tiny; the grid scrolls when it is shown.
     if (!current.isValid() || !grid_->isVisible())
         return;
-    QScrollBar *h = grid_->horizontalScrollBar();
+    QScrollBar* h = grid_->horizontalScrollBar();
     const int before = h->value();
     grid_->scrollTo(current); // for the rows; the columns are ours
     h->setValue(before);
@@ -146,14 +144,13 @@ int unitOf(int column) {
 // Percentages are typed as digits, with Japanese input off.
 class PercentEditorFactory : public QItemEditorFactory {
 public:
-    QWidget *createEditor(int, QWidget *parent) const override {
-        auto *edit = new QLineEdit(parent);
+    QWidget* createEditor(int, QWidget* parent) const override {
+        auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         edit->setInputMethodHints(Qt::ImhDigitsOnly);
         edit->setAttribute(Qt::WA_InputMethodEnabled, false);
-        edit->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), edit));
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), edit));
         return edit;
     }
     QByteArray valuePropertyName(int) const override { return "text"; }
@@ -163,21 +160,21 @@ public:
 // is written back first.
 class RatioGrid : public EntryGrid {
 public:
-    explicit RatioGrid(QWidget *parent) : EntryGrid(parent) {}
+    explicit RatioGrid(QWidget* parent) : EntryGrid(parent) {}
 
     std::function<bool(int row)> rowEditable;
 
     void commitOpenEditor() {
         if (state() != QAbstractItemView::EditingState)
             return;
-        if (QWidget *editor = indexWidget(currentIndex())) {
+        if (QWidget* editor = indexWidget(currentIndex())) {
             commitData(editor);
             closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
     }
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override {
+    void keyPressEvent(QKeyEvent* event) override {
         const QModelIndex at = currentIndex();
         const QString text = event->text();
         const bool typed = text.size() == 1 && text.at(0).isPrint() &&
@@ -202,7 +199,7 @@ protected:
 
 class RatioWindow::Model : public QAbstractTableModel {
 public:
-    Model(RatioWindow *window) : QAbstractTableModel(window), window_(window) {}
+    Model(RatioWindow* window) : QAbstractTableModel(window), window_(window) {}
 
     void load(std::vector<RatioRow> rows, std::array<std::string, 21> titles) {
         beginResetModel();
@@ -210,10 +207,8 @@ public:
         titles_ = std::move(titles);
         endResetModel();
     }
-    std::vector<RatioRow> &rows() { return rows_; }
-    bool rowEditable(int row) const {
-        return row >= 0 && row < rowCount() && rows_[std::size_t(row)].editable();
-    }
+    std::vector<RatioRow>& rows() { return rows_; }
+    bool rowEditable(int row) const { return row >= 0 && row < rowCount() && rows_[std::size_t(row)].editable(); }
     void refresh() {
         if (!rows_.empty())
             emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
@@ -223,7 +218,7 @@ public:
     bool store(int row) {
         if (!rowEditable(row))
             return false;
-        RatioRow &r = rows_[std::size_t(row)];
+        RatioRow& r = rows_[std::size_t(row)];
         if (!guarded(window_->ctx_.messages, window_, [&] { masters::saveRatioRow(window_->ctx_.store, r); }))
             return false;
         r.total = r.sum(); // what saveRatioRow stored
@@ -231,17 +226,17 @@ public:
         return true;
     }
 
-    int rowCount(const QModelIndex &parent = {}) const override {
+    int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(rows_.size());
     }
-    int columnCount(const QModelIndex &parent = {}) const override {
+    int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : ColFirstUnit + kUnitColumns;
     }
 
-    QVariant data(const QModelIndex &index, int role) const override {
+    QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount())
             return {};
-        const RatioRow &r = rows_[std::size_t(index.row())];
+        const RatioRow& r = rows_[std::size_t(index.row())];
         const int column = index.column();
         switch (role) {
         case Qt::DisplayRole:
@@ -256,8 +251,7 @@ public:
         case Qt::ToolTipRole:
             return column == ColName ? QVariant(QString::fromStdString(r.name)) : QVariant();
         case Qt::TextAlignmentRole:
-            return column >= ColTotal ? int(Qt::AlignRight | Qt::AlignVCenter)
-                                      : int(Qt::AlignLeft | Qt::AlignVCenter);
+            return column >= ColTotal ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
         case Qt::ForegroundRole:
             return r.editable() ? QVariant() : QVariant(lockedRowColour());
         default:
@@ -265,7 +259,7 @@ public:
         }
     }
 
-    Qt::ItemFlags flags(const QModelIndex &index) const override {
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
         if (!index.isValid())
             return Qt::NoItemFlags;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
@@ -275,7 +269,7 @@ public:
         return f;
     }
 
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override {
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
             return false;
         const QString text = value.toString().trimmed();
@@ -310,7 +304,7 @@ public:
     }
 
 private:
-    RatioWindow *window_;
+    RatioWindow* window_;
     std::vector<RatioRow> rows_;
     std::array<std::string, 21> titles_;
 };
@@ -318,8 +312,8 @@ private:
 // --- The window -------------------------------------------------------------------------------------
 
 namespace {
-QPushButton *makeButton(const QString &caption, const QString &name, QWidget *parent) {
-    auto *b = new QPushButton(caption, parent);
+QPushButton* makeButton(const QString& caption, const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     b->setAutoDefault(false);
     b->setMinimumSize(120, 34);
@@ -327,17 +321,17 @@ QPushButton *makeButton(const QString &caption, const QString &name, QWidget *pa
 }
 } // namespace
 
-RatioWindow::RatioWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), ctx_(ctx) {
+RatioWindow::RatioWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("Tanbunsette"));
     setWindowTitle(QStringLiteral("部門及び按分の設定"));
     setModal(true);
     setWindowState(windowState() | Qt::WindowMaximized);
 
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(8);
 
-    auto *heading = new QLabel(QStringLiteral("部門及び按分の設定"), this);
+    auto* heading = new QLabel(QStringLiteral("部門及び按分の設定"), this);
     heading->setObjectName(QStringLiteral("heading"));
     QFont headingFont = heading->font();
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.4);
@@ -345,27 +339,27 @@ RatioWindow::RatioWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), ct
     heading->setFont(headingFont);
     layout->addWidget(heading);
 
-    auto *tabs = new QTabWidget(this);
+    auto* tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("tabs"));
-    auto *page = new QWidget(tabs);
-    auto *pageLayout = new QVBoxLayout(page);
+    auto* page = new QWidget(tabs);
+    auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(6, 6, 6, 6);
 
     model_ = new Model(this);
-    auto *grid = new RatioGrid(page);
+    auto* grid = new RatioGrid(page);
     grid->rowEditable = [this](int row) { return model_->rowEditable(row); };
     grid_ = grid;
     grid_->setObjectName(QStringLiteral("ratios"));
     grid_->setModel(model_);
     grid_->setWordWrap(false);
     static PercentEditorFactory percentEditors;
-    if (auto *delegate = qobject_cast<QStyledItemDelegate *>(grid_->itemDelegate()))
+    if (auto* delegate = qobject_cast<QStyledItemDelegate*>(grid_->itemDelegate()))
         delegate->setItemEditorFactory(&percentEditors);
     pageLayout->addWidget(grid_);
     tabs->addTab(page, QStringLiteral("按分比（総勘定科目）"));
     layout->addWidget(tabs, 1);
 
-    auto *buttons = new QHBoxLayout;
+    auto* buttons = new QHBoxLayout;
     calculate_ = makeButton(QStringLiteral("計　算"), QStringLiteral("calculate"), this);
     export_ = makeButton(QStringLiteral("エクセル出力"), QStringLiteral("export"), this);
     close_ = makeButton(QStringLiteral("閉じる"), QStringLiteral("close"), this);
@@ -387,10 +381,9 @@ RatioWindow::RatioWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), ct
     grid_->setColumnWidth(ColName, 230);
     const QFontMetrics metrics = grid_->horizontalHeader()->fontMetrics();
     for (int c = ColTotal; c < model_->columnCount(); ++c)
-        grid_->setColumnWidth(
-            c, std::max(64, metrics.horizontalAdvance(
-                                model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
-                                20));
+        grid_->setColumnWidth(c, std::max(64, metrics.horizontalAdvance(
+                                                  model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                                                  20));
     frozen_ = new FrozenColumns(grid_, ColFirstUnit);
 
     connect(grid_, &EntryGrid::enterPressed, this, &RatioWindow::onEnter);
@@ -411,7 +404,7 @@ void RatioWindow::moveToRow(int row, int column) {
         grid_->setCurrentIndex(model_->index(row, column));
 }
 
-void RatioWindow::onEnter(const QModelIndex &index, bool *handled) {
+void RatioWindow::onEnter(const QModelIndex& index, bool* handled) {
     if (!index.isValid())
         return;
     if (!model_->rowEditable(index.row())) {
@@ -427,7 +420,7 @@ void RatioWindow::onEnter(const QModelIndex &index, bool *handled) {
 }
 
 bool RatioWindow::calculate() {
-    static_cast<RatioGrid *>(grid_)->commitOpenEditor();
+    static_cast<RatioGrid*>(grid_)->commitOpenEditor();
     std::optional<std::size_t> failing;
     const bool ran =
         guarded(ctx_.messages, this, [&] { failing = masters::calculateRatios(ctx_.store, model_->rows()); });
@@ -452,7 +445,7 @@ void RatioWindow::done(int result) {
 }
 
 void RatioWindow::onExport() {
-    static_cast<RatioGrid *>(grid_)->commitOpenEditor();
+    static_cast<RatioGrid*>(grid_)->commitOpenEditor();
     exportGrid(this, *grid_, QStringLiteral("按分比"), ctx_.messages, chooseFile_);
     grid_->setFocus();
 }

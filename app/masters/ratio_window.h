@@ -17,21 +17,21 @@ class EntryGrid;
 // the same model and selection is laid over the grid's left edge. The grid keeps the keyboard.
 class FrozenColumns : public QObject {
 public:
-    FrozenColumns(QTableView *grid, int count);
-    QTableView *overlay() const { return overlay_; }
+    FrozenColumns(QTableView* grid, int count);
+    QTableView* overlay() const { return overlay_; }
     // Call after changing the widths of the frozen columns.
     void update();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int frozenWidth() const;
     void hideScrollingColumns();
-    void keepVisible(const QModelIndex &current);
+    void keepVisible(const QModelIndex& current);
 
-    QTableView *grid_;
-    QTableView *overlay_;
+    QTableView* grid_;
+    QTableView* overlay_;
     int count_;
 };
 
@@ -40,13 +40,13 @@ class RatioWindow : public QDialog {
 public:
     enum Column { ColCode = 0, ColName = 1, ColTotal = 2, ColFirstUnit = 3 }; // A01 … A20 follow
 
-    explicit RatioWindow(AppContext &ctx, QWidget *parent = nullptr);
+    explicit RatioWindow(AppContext& ctx, QWidget* parent = nullptr);
     ~RatioWindow() override;
 
-    EntryGrid *grid() const { return grid_; }
-    QPushButton *calculateButton() const { return calculate_; }
-    QPushButton *exportButton() const { return export_; }
-    QPushButton *closeButton() const { return close_; }
+    EntryGrid* grid() const { return grid_; }
+    QPushButton* calculateButton() const { return calculate_; }
+    QPushButton* exportButton() const { return export_; }
+    QPushButton* closeButton() const { return close_; }
     // Tests replace the file dialog of "エクセル出力".
     void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
 
@@ -57,17 +57,17 @@ public:
 
 private:
     class Model;
-    void onEnter(const QModelIndex &index, bool *handled);
+    void onEnter(const QModelIndex& index, bool* handled);
     void onExport();
     void moveToRow(int row, int column);
 
-    AppContext &ctx_;
-    Model *model_;
-    EntryGrid *grid_;
-    FrozenColumns *frozen_;
-    QPushButton *calculate_;
-    QPushButton *export_;
-    QPushButton *close_;
+    AppContext& ctx_;
+    Model* model_;
+    EntryGrid* grid_;
+    FrozenColumns* frozen_;
+    QPushButton* calculate_;
+    QPushButton* export_;
+    QPushButton* close_;
     FileChooser chooseFile_;
 };
 

@@ -32,29 +32,28 @@ struct GridColumn {
 // The cell editor of a grid with a column table.
 class ColumnDelegate : public QStyledItemDelegate {
 public:
-    ColumnDelegate(EntryGrid *grid, std::vector<GridColumn> columns);
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override;
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    ColumnDelegate(EntryGrid* grid, std::vector<GridColumn> columns);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
 
 protected:
-    bool eventFilter(QObject *object, QEvent *event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
-    EntryGrid *grid_;
+    EntryGrid* grid_;
     std::vector<GridColumn> columns_;
 };
 
 // Puts a column table on a grid: titles come from the model, widths, editor and Enter from here.
-void applyColumns(EntryGrid *grid, const std::vector<GridColumn> &columns);
+void applyColumns(EntryGrid* grid, const std::vector<GridColumn>& columns);
 
 // Makes a grid tall enough to show `rows` rows without scrolling.
-void fitRows(QAbstractItemView *grid, int rows);
+void fitRows(QAbstractItemView* grid, int rows);
 
 // Writes back an open cell editor (before a button acts on the row).
-void commitOpenEditor(QAbstractItemView *view);
+void commitOpenEditor(QAbstractItemView* view);
 
-QPushButton *makeButton(const QString &caption, const QString &name, QWidget *parent, int minWidth = 96);
+QPushButton* makeButton(const QString& caption, const QString& name, QWidget* parent, int minWidth = 96);
 
 // What posting the row in edit did.
 struct PostResult {
@@ -66,25 +65,25 @@ struct PostResult {
 // The non-typed face of a record model, for the navigator.
 class RecordModelBase : public QAbstractTableModel {
 public:
-    explicit RecordModelBase(std::vector<GridColumn> columns, QObject *parent = nullptr)
+    explicit RecordModelBase(std::vector<GridColumn> columns, QObject* parent = nullptr)
         : QAbstractTableModel(parent), columns_(std::move(columns)) {}
 
-    const std::vector<GridColumn> &columns() const { return columns_; }
-    int columnCount(const QModelIndex &parent = {}) const override {
+    const std::vector<GridColumn>& columns() const { return columns_; }
+    int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(columns_.size());
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     virtual void reload() = 0;
-    virtual int editingRow() const = 0;           // -1: none
-    virtual bool isNewRow(int row) const = 0;     // not stored yet
+    virtual int editingRow() const = 0;            // -1: none
+    virtual bool isNewRow(int row) const = 0;      // not stored yet
     virtual bool isBlankNewRow(int row) const = 0; // new and nothing typed
-    virtual PostResult post() = 0;                // stores the row in edit (it may move to its place)
-    virtual void cancel() = 0;                    // the row in edit back as stored; a new row goes
+    virtual PostResult post() = 0;                 // stores the row in edit (it may move to its place)
+    virtual void cancel() = 0;                     // the row in edit back as stored; a new row goes
     virtual void insertBlank(int at) = 0;
-    virtual void removeAt(int row) = 0;           // deletes the stored row
-    virtual int keyColumn() const { return 0; }   // where the cursor goes after a refusal
+    virtual void removeAt(int row) = 0;         // deletes the stored row
+    virtual int keyColumn() const { return 0; } // where the cursor goes after a refusal
 
 private:
     std::vector<GridColumn> columns_;
@@ -92,18 +91,18 @@ private:
 
 // Rows of a domain type. A subclass reads, shows, takes typed text, stores and deletes rows
 // through the domain; this class keeps the edit state.
-template <class Row>
-class RecordModel : public RecordModelBase {
+template <class Row> class RecordModel : public RecordModelBase {
 public:
     using RecordModelBase::RecordModelBase;
 
-    int rowCount(const QModelIndex &parent = {}) const override {
+    int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(rows_.size());
     }
 
-    QVariant data(const QModelIndex &index, int role) const override {
-        if (!index.isValid() || index.row() >= rowCount()) return {};
-        const Row &r = rows_[static_cast<std::size_t>(index.row())];
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const Row& r = rows_[static_cast<std::size_t>(index.row())];
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
@@ -117,14 +116,18 @@ public:
         }
     }
 
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override {
-        if (role != Qt::EditRole || !index.isValid()) return false;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::EditRole || !index.isValid())
+            return false;
         // One row in edit at a time: another row is posted before this one may change.
-        if (editing_ >= 0 && editing_ != index.row()) return false;
-        Row &r = rows_[static_cast<std::size_t>(index.row())];
-        if (text(r, index.column()) == value.toString()) return true;
+        if (editing_ >= 0 && editing_ != index.row())
+            return false;
+        Row& r = rows_[static_cast<std::size_t>(index.row())];
+        if (text(r, index.column()) == value.toString())
+            return true;
         Row changed = r;
-        if (!assign(changed, index.column(), value.toString())) return false;
+        if (!assign(changed, index.column(), value.toString()))
+            return false;
         r = std::move(changed);
         editing_ = index.row();
         emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
@@ -141,12 +144,16 @@ public:
 
     int editingRow() const override { return editing_; }
     bool isNewRow(int row) const override { return !stored_.at(static_cast<std::size_t>(row)).has_value(); }
-    bool isBlankNewRow(int row) const override { return isNewRow(row) && isBlank(rows_.at(static_cast<std::size_t>(row))); }
+    bool isBlankNewRow(int row) const override {
+        return isNewRow(row) && isBlank(rows_.at(static_cast<std::size_t>(row)));
+    }
 
     PostResult post() override {
-        if (editing_ < 0) return {};
+        if (editing_ < 0)
+            return {};
         auto at = static_cast<std::size_t>(editing_);
-        if (auto refusal = store(rows_[at], stored_[at])) return {PostResult::Refused, QString::fromStdString(*refusal)};
+        if (auto refusal = store(rows_[at], stored_[at]))
+            return {PostResult::Refused, QString::fromStdString(*refusal)};
         stored_[at] = rows_[at];
         int from = editing_;
         editing_ = -1;
@@ -155,7 +162,8 @@ public:
     }
 
     void cancel() override {
-        if (editing_ < 0) return;
+        if (editing_ < 0)
+            return;
         auto at = static_cast<std::size_t>(editing_);
         int row = editing_;
         editing_ = -1;
@@ -180,39 +188,45 @@ public:
     }
 
     void removeAt(int row) override {
-        if (row < 0 || row >= rowCount()) return;
+        if (row < 0 || row >= rowCount())
+            return;
         auto at = static_cast<std::size_t>(row);
-        if (stored_[at]) remove(*stored_[at]);
+        if (stored_[at])
+            remove(*stored_[at]);
         beginRemoveRows({}, row, row);
         rows_.erase(rows_.begin() + row);
         stored_.erase(stored_.begin() + row);
         endRemoveRows();
-        if (editing_ == row) editing_ = -1;
-        else if (editing_ > row) --editing_;
+        if (editing_ == row)
+            editing_ = -1;
+        else if (editing_ > row)
+            --editing_;
     }
 
-    const Row &row(int r) const { return rows_.at(static_cast<std::size_t>(r)); }
-    const std::vector<Row> &rows() const { return rows_; }
+    const Row& row(int r) const { return rows_.at(static_cast<std::size_t>(r)); }
+    const std::vector<Row>& rows() const { return rows_; }
 
 protected:
     virtual std::vector<Row> read() = 0;
-    virtual QString text(const Row &row, int column) const = 0;
-    virtual bool assign(Row &row, int column, const QString &typed) const = 0; // false: not taken
+    virtual QString text(const Row& row, int column) const = 0;
+    virtual bool assign(Row& row, int column, const QString& typed) const = 0; // false: not taken
     // nullopt when stored, else the refusal (the row stays as typed).
-    virtual std::optional<std::string> store(const Row &row, const std::optional<Row> &stored) = 0;
-    virtual void remove(const Row &stored) = 0;
-    virtual bool lessThan(const Row &a, const Row &b) const = 0; // the table's order
+    virtual std::optional<std::string> store(const Row& row, const std::optional<Row>& stored) = 0;
+    virtual void remove(const Row& stored) = 0;
+    virtual bool lessThan(const Row& a, const Row& b) const = 0; // the table's order
     virtual Row blank() const { return Row{}; }
-    virtual bool isBlank(const Row &row) const = 0;
-    virtual QVariant foreground(const Row &) const { return {}; }
+    virtual bool isBlank(const Row& row) const = 0;
+    virtual QVariant foreground(const Row&) const { return {}; }
 
 private:
     // A stored row takes its place in the table's order; the views' cursor follows it.
     void moveIntoPlace(int from) {
         int to = 0;
         for (int i = 0; i < rowCount(); ++i)
-            if (i != from && lessThan(rows_[static_cast<std::size_t>(i)], rows_[static_cast<std::size_t>(from)])) ++to;
-        if (to == from) return;
+            if (i != from && lessThan(rows_[static_cast<std::size_t>(i)], rows_[static_cast<std::size_t>(from)]))
+                ++to;
+        if (to == from)
+            return;
         beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
         Row r = std::move(rows_[static_cast<std::size_t>(from)]);
         auto s = std::move(stored_[static_cast<std::size_t>(from)]);
@@ -233,10 +247,10 @@ private:
 class RecordCursor : public QObject {
     Q_OBJECT
 public:
-    RecordCursor(EntryGrid *grid, RecordModelBase *model, MessageSink &messages, QWidget *dialog);
+    RecordCursor(EntryGrid* grid, RecordModelBase* model, MessageSink& messages, QWidget* dialog);
 
-    EntryGrid *grid() const { return grid_; }
-    RecordModelBase *model() const { return model_; }
+    EntryGrid* grid() const { return grid_; }
+    RecordModelBase* model() const { return model_; }
 
     // "確定"; false after a refusal. With dropUnstorable a row refused without a message (nothing
     // that could be stored was typed) is dropped instead.
@@ -246,10 +260,10 @@ public:
     void prior();
     void next();
     void last();
-    void insert(); // "挿入": a blank row at the cursor
+    void insert();                    // "挿入": a blank row at the cursor
     void remove(bool confirm = true); // "削除"
     void moveToRow(int row);
-    void edit();   // "編集"
+    void edit(); // "編集"
     // Down on the last row: a blank row is appended (unless the last row is one already).
     void appendOnDown(bool enabled) { appendOnDown_ = enabled; }
 
@@ -257,17 +271,17 @@ signals:
     void rowChanged(int row); // the cursor is on another row, or its row changed
 
 protected:
-    bool eventFilter(QObject *object, QEvent *event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
-    void onCurrentRowChanged(const QModelIndex &current, const QModelIndex &previous);
+    void onCurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
     void leaveRow(int row);
-    bool showRefusal(const PostResult &result);
+    bool showRefusal(const PostResult& result);
 
-    EntryGrid *grid_;
-    RecordModelBase *model_;
-    MessageSink &messages_;
-    QWidget *dialog_;
+    EntryGrid* grid_;
+    RecordModelBase* model_;
+    MessageSink& messages_;
+    QWidget* dialog_;
     bool appendOnDown_ = false;
     bool repositioning_ = false;
 };

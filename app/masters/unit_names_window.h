@@ -19,11 +19,11 @@ class UnitNamesModel;
 class UnitNamesWindow : public QDialog {
     Q_OBJECT
 public:
-    UnitNamesWindow(AppContext &ctx, const std::string &accountCode, const QString &accountName,
-                    QWidget *parent = nullptr);
+    UnitNamesWindow(AppContext& ctx, const std::string& accountCode, const QString& accountName,
+                    QWidget* parent = nullptr);
 
-    QComboBox *unitSelector() const { return units_; }
-    QTableView *grid() const { return grid_; }
+    QComboBox* unitSelector() const { return units_; }
+    QTableView* grid() const { return grid_; }
     int shownUnit() const { return shownUnit_; } // -1: none
 
     void done(int result) override;
@@ -32,14 +32,14 @@ private:
     void chooseUnit(int index);
     void showUnit(int unit);
 
-    AppContext &ctx_;
+    AppContext& ctx_;
     std::string accountCode_;
     std::vector<int> unitCodes_; // the selector's entries
     int shownUnit_ = -1;
-    UnitNamesModel *model_;
-    QComboBox *units_;
-    QTableView *grid_;
-    QPushButton *close_;
+    UnitNamesModel* model_;
+    QComboBox* units_;
+    QTableView* grid_;
+    QPushButton* close_;
 };
 
 } // namespace koeki::app

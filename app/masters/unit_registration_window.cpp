@@ -32,8 +32,8 @@ const QString kWarningNote = QStringLiteral("【部門移動、挿入、削除�
 const QString kTemplateHint = QStringLiteral("この選択は新規にデータパス名を設定した時のみ有効になります。\n"
                                              "部門を追加した場合は、現在使用している科目に統一されます。");
 
-QLabel *note(const QString &text, const QString &name, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
+QLabel* note(const QString& text, const QString& name, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setWordWrap(true);
     return label;
@@ -45,7 +45,7 @@ QLabel *note(const QString &text, const QString &name, QWidget *parent) {
 class UnitModel : public QAbstractTableModel {
 public:
     enum Column { Code, Name, Kind };
-    UnitModel(AppContext &ctx, QWidget *dialog, QObject *parent)
+    UnitModel(AppContext& ctx, QWidget* dialog, QObject* parent)
         : QAbstractTableModel(parent), ctx_(ctx), dialog_(dialog) {}
 
     std::function<void()> changed;
@@ -53,36 +53,41 @@ public:
     void reload(bool opening) {
         beginResetModel();
         rows_.clear();
-        guarded(ctx_.messages, dialog_, [&] {
-            rows_ = opening ? masters::openUnitRegistration(ctx_.store) : masters::units(ctx_.store);
-        });
+        guarded(ctx_.messages, dialog_,
+                [&] { rows_ = opening ? masters::openUnitRegistration(ctx_.store) : masters::units(ctx_.store); });
         endResetModel();
     }
-    int codeAt(int row) const {
-        return row >= 0 && row < rowCount() ? rows_[static_cast<std::size_t>(row)].code : -1;
-    }
+    int codeAt(int row) const { return row >= 0 && row < rowCount() ? rows_[static_cast<std::size_t>(row)].code : -1; }
 
-    int rowCount(const QModelIndex &parent = {}) const override {
+    int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(rows_.size());
     }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 3; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 3; }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal) return {};
-        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
-        if (role != Qt::DisplayRole) return {};
-        static const QString titles[] = {QStringLiteral("code"), QStringLiteral("会計の名称"), QStringLiteral("集計区分")};
+        if (orientation != Qt::Horizontal)
+            return {};
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        if (role != Qt::DisplayRole)
+            return {};
+        static const QString titles[] = {QStringLiteral("code"), QStringLiteral("会計の名称"),
+                                         QStringLiteral("集計区分")};
         return titles[section];
     }
 
-    QVariant data(const QModelIndex &index, int role) const override {
-        if (!index.isValid()) return {};
-        const auto &u = rows_[static_cast<std::size_t>(index.row())];
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid())
+            return {};
+        const auto& u = rows_[static_cast<std::size_t>(index.row())];
         if (role == Qt::DisplayRole || role == Qt::EditRole) {
             switch (index.column()) {
-            case Code: return QString::number(u.code);
-            case Name: return QString::fromStdString(u.name);
-            case Kind: return u.kind ? QString::number(*u.kind) : QString();
+            case Code:
+                return QString::number(u.code);
+            case Name:
+                return QString::fromStdString(u.name);
+            case Kind:
+                return u.kind ? QString::number(*u.kind) : QString();
             }
         }
         if (role == Qt::TextAlignmentRole)
@@ -91,15 +96,18 @@ public:
         return {};
     }
 
-    Qt::ItemFlags flags(const QModelIndex &index) const override {
-        if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (index.column() != Code) f |= Qt::ItemIsEditable;
+        if (index.column() != Code)
+            f |= Qt::ItemIsEditable;
         return f;
     }
 
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override {
-        if (role != Qt::EditRole || !index.isValid() || index.column() == Code) return false;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::EditRole || !index.isValid() || index.column() == Code)
+            return false;
         masters::Unit u = rows_[static_cast<std::size_t>(index.row())];
         const QString typed = value.toString().trimmed();
         if (index.column() == Name) {
@@ -109,28 +117,31 @@ public:
         } else {
             bool ok = false;
             const int kind = typed.toInt(&ok);
-            if (!ok) return false;
+            if (!ok)
+                return false;
             u.kind = kind;
         }
-        if (!guarded(ctx_.messages, dialog_, [&] { masters::saveUnit(ctx_.store, u); })) return false;
+        if (!guarded(ctx_.messages, dialog_, [&] { masters::saveUnit(ctx_.store, u); }))
+            return false;
         rows_[static_cast<std::size_t>(index.row())] = u;
         emit dataChanged(this->index(index.row(), 0), this->index(index.row(), 2));
-        if (changed) changed();
+        if (changed)
+            changed();
         return true;
     }
 
 private:
-    AppContext &ctx_;
-    QWidget *dialog_;
+    AppContext& ctx_;
+    QWidget* dialog_;
     std::vector<masters::Unit> rows_;
 };
 
-UnitRegistrationWindow::UnitRegistrationWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), ctx_(ctx) {
+UnitRegistrationWindow::UnitRegistrationWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("UnitRegistrationWindow"));
     setWindowTitle(QStringLiteral("部門登録"));
     setModal(true);
 
-    auto *layout = new QHBoxLayout(this);
+    auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(16);
 
@@ -151,9 +162,10 @@ UnitRegistrationWindow::UnitRegistrationWindow(AppContext &ctx, QWidget *parent)
         applyColumns(grid_, {code, name, kind});
     }
     // Enter goes down the column; from the code column it goes to the name.
-    connect(grid_, &EntryGrid::enterPressed, this, [this](const QModelIndex &at, bool *handled) {
+    connect(grid_, &EntryGrid::enterPressed, this, [this](const QModelIndex& at, bool* handled) {
         *handled = true;
-        if (!at.isValid()) return;
+        if (!at.isValid())
+            return;
         if (at.column() == UnitModel::Code)
             grid_->setCurrentIndex(model_->index(at.row(), UnitModel::Name));
         else if (at.row() + 1 < model_->rowCount())
@@ -162,11 +174,11 @@ UnitRegistrationWindow::UnitRegistrationWindow(AppContext &ctx, QWidget *parent)
     fitRows(grid_, 19);
     layout->addWidget(grid_, 0, Qt::AlignTop);
 
-    auto *side = new QVBoxLayout;
+    auto* side = new QVBoxLayout;
     side->setSpacing(8);
     side->addWidget(note(kKindNote, QStringLiteral("kindNote"), this));
     side->addWidget(note(kNameNote, QStringLiteral("nameNote"), this));
-    auto *warning = note(kWarningNote, QStringLiteral("warningNote"), this);
+    auto* warning = note(kWarningNote, QStringLiteral("warningNote"), this);
     QPalette p = warning->palette();
     p.setColor(QPalette::WindowText, QColor(200, 0, 0));
     warning->setPalette(p);
@@ -174,25 +186,26 @@ UnitRegistrationWindow::UnitRegistrationWindow(AppContext &ctx, QWidget *parent)
 
     templateChoice_ = new QGroupBox(QStringLiteral("選　択"), this);
     templateChoice_->setObjectName(QStringLiteral("templateChoice"));
-    auto *choice = new QVBoxLayout(templateChoice_);
+    auto* choice = new QVBoxLayout(templateChoice_);
     template1_ = new QRadioButton(QString::fromUtf8(masters::kTemplate1Name), templateChoice_);
     template2_ = new QRadioButton(QString::fromUtf8(masters::kTemplate2Name), templateChoice_);
     template1_->setChecked(true);
-    auto *group = new QButtonGroup(templateChoice_);
+    auto* group = new QButtonGroup(templateChoice_);
     group->addButton(template1_, 1);
     group->addButton(template2_, 2);
     choice->addWidget(template1_);
     choice->addWidget(template2_);
     side->addWidget(templateChoice_);
-    auto *hint = note(kTemplateHint, QStringLiteral("templateHint"), this);
+    auto* hint = note(kTemplateHint, QStringLiteral("templateHint"), this);
     side->addWidget(hint);
 
-    auto *executeRow = new QHBoxLayout;
-    auto *arrow = new FlowArrow(FlowArrow::Direction::Right, this);
+    auto* executeRow = new QHBoxLayout;
+    auto* arrow = new FlowArrow(FlowArrow::Direction::Right, this);
     chartEditSpot_ = new HotSpot(this);
     chartEditSpot_->setObjectName(QStringLiteral("chartEditSpot"));
     chartEdit_ = makeButton(QStringLiteral("科目編集"), QStringLiteral("chartEdit"), this, 110);
-    chartEdit_->setToolTip(QStringLiteral("雛形科目のカスタマイズ（変更）が出来ます。\nただし、雛形科目を変更する必要は特にはありません。"));
+    chartEdit_->setToolTip(QStringLiteral(
+        "雛形科目のカスタマイズ（変更）が出来ます。\nただし、雛形科目を変更する必要は特にはありません。"));
     chartEdit_->setVisible(false);
     execute_ = makeButton(QStringLiteral("実　行"), QStringLiteral("execute"), this, 120);
     execute_->setToolTip(QStringLiteral("勘定科目の設定モードに入ります。"));
@@ -207,22 +220,22 @@ UnitRegistrationWindow::UnitRegistrationWindow(AppContext &ctx, QWidget *parent)
     executeRow->addWidget(cancel_);
     side->addLayout(executeRow);
 
-    auto *units = new QGroupBox(this);
+    auto* units = new QGroupBox(this);
     units->setObjectName(QStringLiteral("unitOperations"));
-    auto *unitGrid = new QGridLayout(units);
+    auto* unitGrid = new QGridLayout(units);
     unitGrid->addWidget(new QLabel(QStringLiteral("部門移動"), units), 0, 0);
     moveFrom_ = new QLineEdit(units);
     moveFrom_->setObjectName(QStringLiteral("moveFrom"));
     moveTo_ = new QLineEdit(units);
     moveTo_->setObjectName(QStringLiteral("moveTo"));
-    for (auto *field : {moveFrom_, moveTo_}) {
+    for (auto* field : {moveFrom_, moveTo_}) {
         field->setMaxLength(2);
         field->setFixedWidth(48);
         field->setAlignment(Qt::AlignCenter);
         field->setAttribute(Qt::WA_InputMethodEnabled, false);
     }
     connect(moveFrom_, &QLineEdit::returnPressed, moveTo_, [this] { moveTo_->setFocus(); });
-    auto *fields = new QHBoxLayout;
+    auto* fields = new QHBoxLayout;
     fields->addWidget(moveFrom_);
     fields->addWidget(new QLabel(QStringLiteral("→"), units));
     fields->addWidget(moveTo_);
@@ -252,7 +265,8 @@ UnitRegistrationWindow::UnitRegistrationWindow(AppContext &ctx, QWidget *parent)
     bool choose = false;
     guarded(ctx_.messages, this, [&] { choose = masters::templateChoiceEnabled(ctx_.store); });
     templateChoice_->setEnabled(choose);
-    if (model_->rowCount() > 0) grid_->setCurrentIndex(model_->index(0, UnitModel::Name));
+    if (model_->rowCount() > 0)
+        grid_->setCurrentIndex(model_->index(0, UnitModel::Name));
     resize(1060, sizeHint().height());
 }
 
@@ -262,13 +276,16 @@ void UnitRegistrationWindow::reload(int row) {
         grid_->setCurrentIndex(model_->index(std::clamp(row, 0, model_->rowCount() - 1), UnitModel::Name));
 }
 
-int UnitRegistrationWindow::templateChoiceNumber() const { return template2_->isChecked() ? 2 : 1; }
+int UnitRegistrationWindow::templateChoiceNumber() const {
+    return template2_->isChecked() ? 2 : 1;
+}
 
 void UnitRegistrationWindow::onExecute() {
     executed_ = false;
     commitOpenEditor(grid_);
     bool emptyChart = false;
-    if (!guarded(ctx_.messages, this, [&] { emptyChart = masters::templateChoiceEnabled(ctx_.store); })) return;
+    if (!guarded(ctx_.messages, this, [&] { emptyChart = masters::templateChoiceEnabled(ctx_.store); }))
+        return;
     if (emptyChart) {
         if (ctx_.messages.question(this, QString::fromUtf8(masters::kMsgConfirmTemplate),
                                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
@@ -277,7 +294,8 @@ void UnitRegistrationWindow::onExecute() {
             BusyCursor busy;
             masters::executeUnitRegistration(ctx_.store, ctx_.session.programDirectory, templateChoiceNumber());
         });
-        if (!ok) return;
+        if (!ok)
+            return;
         template1_->setChecked(true);
     }
     ctx_.messages.information(this, QString::fromUtf8(masters::kMsgNextChart));
@@ -292,9 +310,11 @@ void UnitRegistrationWindow::onMove() {
     std::optional<std::string> refusal;
     const bool ok = guarded(ctx_.messages, this, [&] {
         BusyCursor busy;
-        refusal = masters::moveUnit(ctx_.store, ctx_.session, moveFrom_->text().toStdString(), moveTo_->text().toStdString());
+        refusal =
+            masters::moveUnit(ctx_.store, ctx_.session, moveFrom_->text().toStdString(), moveTo_->text().toStdString());
     });
-    if (!ok) return;
+    if (!ok)
+        return;
     if (refusal) {
         ctx_.messages.warning(this, QString::fromStdString(*refusal));
         moveFrom_->setFocus();
@@ -309,16 +329,18 @@ void UnitRegistrationWindow::onInsert() {
     commitOpenEditor(grid_);
     const int row = grid_->currentIndex().row();
     const int code = model_->codeAt(row);
-    if (code < 0) return;
-    if (ctx_.messages.question(this, QString::fromUtf8(masters::kMsgConfirmInsert), QMessageBox::Yes | QMessageBox::No) !=
-        QMessageBox::Yes)
+    if (code < 0)
+        return;
+    if (ctx_.messages.question(this, QString::fromUtf8(masters::kMsgConfirmInsert),
+                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     bool inserted = false;
     guarded(ctx_.messages, this, [&] {
         BusyCursor busy;
         inserted = masters::insertUnit(ctx_.store, ctx_.session, code);
     });
-    if (!inserted) return; // no room below the last code: nothing happens
+    if (!inserted)
+        return; // no room below the last code: nothing happens
     unitsWereChanged();
     reload(row);
 }
@@ -327,15 +349,17 @@ void UnitRegistrationWindow::onDelete() {
     commitOpenEditor(grid_);
     const int row = grid_->currentIndex().row();
     const int code = model_->codeAt(row);
-    if (code < 0) return;
-    if (ctx_.messages.question(this, QString::fromUtf8(masters::kMsgConfirmDelete), QMessageBox::Yes | QMessageBox::No) !=
-        QMessageBox::Yes)
+    if (code < 0)
+        return;
+    if (ctx_.messages.question(this, QString::fromUtf8(masters::kMsgConfirmDelete),
+                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     const bool ok = guarded(ctx_.messages, this, [&] {
         BusyCursor busy;
         masters::deleteUnit(ctx_.store, ctx_.session, code);
     });
-    if (!ok) return;
+    if (!ok)
+        return;
     unitsWereChanged();
     reload(row);
 }
@@ -358,7 +382,8 @@ void UnitRegistrationWindow::openTemplateChart() {
 
 void UnitRegistrationWindow::done(int result) {
     commitOpenEditor(grid_);
-    if (result != QDialog::Accepted) executed_ = false;
+    if (result != QDialog::Accepted)
+        executed_ = false;
     QDialog::done(result);
 }
 

@@ -20,26 +20,26 @@ class UnitModel;
 class UnitRegistrationWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit UnitRegistrationWindow(AppContext &ctx, QWidget *parent = nullptr);
+    explicit UnitRegistrationWindow(AppContext& ctx, QWidget* parent = nullptr);
 
     // "実　行" completed (the chart holds the chosen template when it was empty).
     bool executed() const { return executed_; }
     // A move, insert or delete changed the units: the session's unit choice is stale.
     bool unitsChanged() const { return unitsChanged_; }
 
-    EntryGrid *grid() const { return grid_; }
-    QGroupBox *templateChoice() const { return templateChoice_; }
-    QRadioButton *template1() const { return template1_; }
-    QRadioButton *template2() const { return template2_; }
-    QPushButton *executeButton() const { return execute_; }
-    QPushButton *cancelButton() const { return cancel_; }
-    QLineEdit *moveFrom() const { return moveFrom_; }
-    QLineEdit *moveTo() const { return moveTo_; }
-    QPushButton *moveButton() const { return move_; }
-    QPushButton *insertButton() const { return insert_; }
-    QPushButton *deleteButton() const { return delete_; }
-    QPushButton *chartEditButton() const { return chartEdit_; }
-    HotSpot *chartEditSpot() const { return chartEditSpot_; }
+    EntryGrid* grid() const { return grid_; }
+    QGroupBox* templateChoice() const { return templateChoice_; }
+    QRadioButton* template1() const { return template1_; }
+    QRadioButton* template2() const { return template2_; }
+    QPushButton* executeButton() const { return execute_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QLineEdit* moveFrom() const { return moveFrom_; }
+    QLineEdit* moveTo() const { return moveTo_; }
+    QPushButton* moveButton() const { return move_; }
+    QPushButton* insertButton() const { return insert_; }
+    QPushButton* deleteButton() const { return delete_; }
+    QPushButton* chartEditButton() const { return chartEdit_; }
+    HotSpot* chartEditSpot() const { return chartEditSpot_; }
 
     void done(int result) override;
 
@@ -53,23 +53,23 @@ private:
     void unitsWereChanged();
     void openTemplateChart();
 
-    AppContext &ctx_;
+    AppContext& ctx_;
     bool executed_ = false;
     bool unitsChanged_ = false;
-    UnitModel *model_;
-    EntryGrid *grid_;
-    QGroupBox *templateChoice_;
-    QRadioButton *template1_;
-    QRadioButton *template2_;
-    QPushButton *execute_;
-    QPushButton *cancel_;
-    QLineEdit *moveFrom_;
-    QLineEdit *moveTo_;
-    QPushButton *move_;
-    QPushButton *insert_;
-    QPushButton *delete_;
-    QPushButton *chartEdit_;
-    HotSpot *chartEditSpot_;
+    UnitModel* model_;
+    EntryGrid* grid_;
+    QGroupBox* templateChoice_;
+    QRadioButton* template1_;
+    QRadioButton* template2_;
+    QPushButton* execute_;
+    QPushButton* cancel_;
+    QLineEdit* moveFrom_;
+    QLineEdit* moveTo_;
+    QPushButton* move_;
+    QPushButton* insert_;
+    QPushButton* delete_;
+    QPushButton* chartEdit_;
+    HotSpot* chartEditSpot_;
 };
 
 } // namespace koeki::app

@@ -15,7 +15,7 @@
 
 namespace koeki::app {
 
-AccountPopup::AccountPopup(AppContext &ctx, QWidget *parent)
+AccountPopup::AccountPopup(AppContext& ctx, QWidget* parent)
     : QFrame(parent, Qt::Tool | Qt::WindowDoesNotAcceptFocus), ctx_(ctx) {
     setObjectName(QStringLiteral("accountPopup"));
     setWindowTitle(QStringLiteral("予算差異等"));
@@ -23,7 +23,7 @@ AccountPopup::AccountPopup(AppContext &ctx, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::StyledPanel);
 
-    auto *grid = new QGridLayout(this);
+    auto* grid = new QGridLayout(this);
     grid->setContentsMargins(12, 10, 12, 10);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(4);
@@ -34,7 +34,7 @@ AccountPopup::AccountPopup(AppContext &ctx, QWidget *parent)
     account_->setFont(bold);
     grid->addWidget(account_, 0, 0, 1, 2);
 
-    const char *captions[] = {"予算", "期首繰越", "借方累計", "貸方累計", "残高", "予算残"};
+    const char* captions[] = {"予算", "期首繰越", "借方累計", "貸方累計", "残高", "予算残"};
     const int width = fontMetrics().horizontalAdvance(QStringLiteral("-999,999,999,999")) + 8;
     for (int i = 0; i < 6; ++i) {
         grid->addWidget(new QLabel(QString::fromUtf8(captions[i]), this), i + 1, 0);
@@ -48,7 +48,7 @@ AccountPopup::AccountPopup(AppContext &ctx, QWidget *parent)
     figures_[5]->setFont(bold);
 }
 
-bool AccountPopup::showFor(int unit, const std::string &code, QWidget *anchor) {
+bool AccountPopup::showFor(int unit, const std::string& code, QWidget* anchor) {
     vouchers::AccountFigures f;
     if (!guarded(ctx_.messages, parentWidget(), [&] { f = vouchers::accountFigures(ctx_.store, unit, code); }))
         return false;
@@ -60,7 +60,7 @@ bool AccountPopup::showFor(int unit, const std::string &code, QWidget *anchor) {
 
     if (anchor) {
         QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height() + 4));
-        if (const QScreen *screen = anchor->screen()) {
+        if (const QScreen* screen = anchor->screen()) {
             const QRect room = screen->availableGeometry();
             if (at.x() + width() > room.right())
                 at.setX(room.right() - width());
@@ -74,7 +74,7 @@ bool AccountPopup::showFor(int unit, const std::string &code, QWidget *anchor) {
     return true;
 }
 
-void AccountPopup::keyPressEvent(QKeyEvent *event) {
+void AccountPopup::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         hide();
         return;

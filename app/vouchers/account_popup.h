@@ -15,23 +15,23 @@ namespace koeki::app {
 class AccountPopup : public QFrame {
     Q_OBJECT
 public:
-    explicit AccountPopup(AppContext &ctx, QWidget *parent);
+    explicit AccountPopup(AppContext& ctx, QWidget* parent);
 
     // Reads the figures of (unit, code) and shows them below `anchor`. False when they could not
     // be read (the reason was reported).
-    bool showFor(int unit, const std::string &code, QWidget *anchor);
+    bool showFor(int unit, const std::string& code, QWidget* anchor);
 
-    QLabel *accountLabel() const { return account_; }
+    QLabel* accountLabel() const { return account_; }
     // The figure labels in the order 予算, 期首繰越, 借方累計, 貸方累計, 残高, 予算残.
-    QLabel *figure(int i) const { return figures_[i]; }
+    QLabel* figure(int i) const { return figures_[i]; }
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    AppContext &ctx_;
-    QLabel *account_;
-    QLabel *figures_[6];
+    AppContext& ctx_;
+    QLabel* account_;
+    QLabel* figures_[6];
 };
 
 } // namespace koeki::app

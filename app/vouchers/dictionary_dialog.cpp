@@ -24,19 +24,21 @@ namespace koeki::app {
 namespace {
 constexpr int kDescriptionBytes = 30;
 
-bool isEnter(const QKeyEvent *key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
+bool isEnter(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
 } // namespace
 
-QWidget *DescriptionDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const {
-    auto *edit = new QLineEdit(parent);
+QWidget* DescriptionDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
+    auto* edit = new QLineEdit(parent);
     edit->setFrame(false);
     edit->setValidator(new ByteWidthValidator(kDescriptionBytes, edit));
     return edit;
 }
 
-bool DescriptionDelegate::eventFilter(QObject *object, QEvent *event) {
-    auto *edit = qobject_cast<QLineEdit *>(object);
-    if (edit && event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent *>(event))) {
+bool DescriptionDelegate::eventFilter(QObject* object, QEvent* event) {
+    auto* edit = qobject_cast<QLineEdit*>(object);
+    if (edit && event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))) {
         // Enter takes what was typed; the line is stored by taking it, not by a commit.
         const QString text = edit->text();
         emit closeEditor(edit, QAbstractItemDelegate::NoHint);
@@ -46,12 +48,12 @@ bool DescriptionDelegate::eventFilter(QObject *object, QEvent *event) {
     return QStyledItemDelegate::eventFilter(object, event);
 }
 
-DictionaryDialog::DictionaryDialog(AppContext &ctx, QWidget *parent) : QDialog(parent), ctx_(ctx) {
+DictionaryDialog::DictionaryDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("descriptionDictionary"));
     setWindowTitle(QStringLiteral("摘要名の学習箱"));
     setModal(true);
 
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(8);
 
@@ -76,33 +78,32 @@ DictionaryDialog::DictionaryDialog(AppContext &ctx, QWidget *parent) : QDialog(p
                            QAbstractItemView::AnyKeyPressed);
     list_->setAlternatingRowColors(true);
     list_->setTabKeyNavigation(false);
-    auto *delegate = new DescriptionDelegate(list_);
+    auto* delegate = new DescriptionDelegate(list_);
     list_->setItemDelegate(delegate);
     list_->installEventFilter(this);
     layout->addWidget(list_, 1);
-    connect(delegate, &DescriptionDelegate::entered, this, [this](const QString &text) {
-        use(list_->currentRow(), text);
-    });
-    connect(list_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+    connect(delegate, &DescriptionDelegate::entered, this,
+            [this](const QString& text) { use(list_->currentRow(), text); });
+    connect(list_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!filling_)
             storeEdit(item->row(), item->text());
     });
 
-    auto *note = new QLabel(QStringLiteral("○　新しい摘要名の登録は空白欄までカーソルを移動するか、[挿入]を\n"
+    auto* note = new QLabel(QStringLiteral("○　新しい摘要名の登録は空白欄までカーソルを移動するか、[挿入]を\n"
                                            "　　押して挿入してください。\n"
                                            "○　水道代／６月分と登録すると、[／] までが記憶されます。\n"
                                            "○　摘要名は半角３０文字（全角15文字）以内です。"),
                             this);
     layout->addWidget(note);
 
-    auto *buttons = new QHBoxLayout;
+    auto* buttons = new QHBoxLayout;
     insert_ = new QPushButton(QStringLiteral("挿　　入"), this);
     insert_->setObjectName(QStringLiteral("insert"));
     delete_ = new QPushButton(QStringLiteral("不要な摘要名の削除"), this);
     delete_->setObjectName(QStringLiteral("delete"));
-    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    auto* cancel = new QPushButton(QStringLiteral("キャンセル"), this);
     cancel->setObjectName(QStringLiteral("cancel"));
-    for (auto *b : {insert_, delete_, cancel}) {
+    for (auto* b : {insert_, delete_, cancel}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
@@ -115,8 +116,8 @@ DictionaryDialog::DictionaryDialog(AppContext &ctx, QWidget *parent) : QDialog(p
     resize(520, 560);
 }
 
-std::optional<std::string> DictionaryDialog::choose(const std::string &debitCode, const std::string &creditCode,
-                                                     const std::string &unitText) {
+std::optional<std::string> DictionaryDialog::choose(const std::string& debitCode, const std::string& creditCode,
+                                                    const std::string& unitText) {
     debit_ = debitCode;
     credit_ = creditCode;
     unit_ = unitText;
@@ -131,11 +132,11 @@ std::optional<std::string> DictionaryDialog::choose(const std::string &debitCode
     return result_;
 }
 
-void DictionaryDialog::fill(const std::vector<vouchers::DictionaryEntry> &entries, bool withBlank, int current) {
+void DictionaryDialog::fill(const std::vector<vouchers::DictionaryEntry>& entries, bool withBlank, int current) {
     filling_ = true;
     list_->setRowCount(0);
     ranks_.clear();
-    for (const auto &e : entries) {
+    for (const auto& e : entries) {
         const int r = list_->rowCount();
         list_->insertRow(r);
         list_->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(e.text)));
@@ -176,7 +177,7 @@ void DictionaryDialog::runSearch() {
     list_->setFocus();
 }
 
-void DictionaryDialog::use(int row, const QString &text) {
+void DictionaryDialog::use(int row, const QString& text) {
     if (row < 0 || row >= static_cast<int>(ranks_.size()))
         return;
     const auto rank = ranks_[static_cast<std::size_t>(row)];
@@ -189,7 +190,7 @@ void DictionaryDialog::use(int row, const QString &text) {
     }
 }
 
-void DictionaryDialog::storeEdit(int row, const QString &text) {
+void DictionaryDialog::storeEdit(int row, const QString& text) {
     if (row < 0 || row >= static_cast<int>(ranks_.size()))
         return;
     const auto rank = ranks_[static_cast<std::size_t>(row)];
@@ -234,17 +235,16 @@ void DictionaryDialog::deleteEntry() {
         return;
     const auto rank = ranks_[static_cast<std::size_t>(row)];
     if (rank)
-        guarded(ctx_.messages, this,
-                [&] { vouchers::deleteDictionaryEntry(ctx_.store, debit_, credit_, *rank); });
+        guarded(ctx_.messages, this, [&] { vouchers::deleteDictionaryEntry(ctx_.store, debit_, credit_, *rank); });
     search_->clear();
     showAll(row);
     list_->setFocus();
 }
 
-bool DictionaryDialog::eventFilter(QObject *watched, QEvent *event) {
+bool DictionaryDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
-    auto *key = static_cast<QKeyEvent *>(event);
+    auto* key = static_cast<QKeyEvent*>(event);
     if (watched == search_) {
         if (isEnter(key)) {
             runSearch();
@@ -261,7 +261,7 @@ bool DictionaryDialog::eventFilter(QObject *watched, QEvent *event) {
         if (isEnter(key)) {
             if (row < 0)
                 return true;
-            QTableWidgetItem *item = list_->item(row, 0);
+            QTableWidgetItem* item = list_->item(row, 0);
             if (!ranks_[static_cast<std::size_t>(row)] && item->text().isEmpty())
                 list_->editItem(item); // the blank line: type the new description first
             else

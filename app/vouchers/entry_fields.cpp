@@ -6,28 +6,28 @@
 
 namespace koeki::app {
 
-QValidator::State ByteWidthValidator::validate(QString &input, int &) const {
+QValidator::State ByteWidthValidator::validate(QString& input, int&) const {
     return util::cp932Width(input.toStdString()) <= maxBytes_ ? Acceptable : Invalid;
 }
 
-QString amountText(const std::optional<util::Money> &amount) {
+QString amountText(const std::optional<util::Money>& amount) {
     return amount ? QString::fromStdString(util::formatAmount(*amount)) : QString();
 }
 
-QString plainAmountText(const QString &shown) {
+QString plainAmountText(const QString& shown) {
     QString plain = shown;
     plain.remove(QLatin1Char(','));
     return plain;
 }
 
-QString hint(const char *text) {
+QString hint(const char* text) {
     QString s = QString::fromUtf8(text);
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return s;
 }
 
-void makeAsciiField(QLineEdit *edit, int maxLength) {
+void makeAsciiField(QLineEdit* edit, int maxLength) {
     edit->setMaxLength(maxLength);
     edit->setAttribute(Qt::WA_InputMethodEnabled, false);
     edit->setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);

@@ -19,19 +19,20 @@
 
 namespace koeki::app {
 
-LearningBox::LearningBox(AppContext &ctx, AccountPicker &picker, Side side, QWidget *parent)
+LearningBox::LearningBox(AppContext& ctx, AccountPicker& picker, Side side, QWidget* parent)
     : QDialog(parent), ctx_(ctx), picker_(picker), side_(side) {
     setObjectName(side == Side::Debit ? QStringLiteral("debitLearningBox") : QStringLiteral("creditLearningBox"));
     setWindowTitle(side == Side::Debit ? QStringLiteral("借方科目の自動学習テーブル")
                                        : QStringLiteral("貸方科目の自動学習テーブル"));
     setModal(true);
 
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(8);
     layout->addWidget(new QLabel(QStringLiteral("科目の選択はエンターキーを押してください。"), this));
-    auto *second = new QLabel(
-        QStringLiteral("必要な科目がない場合は、[科目一覧] を押すか、科目コードの一部を入れてエンターキーを押してください。"),
+    auto* second = new QLabel(
+        QStringLiteral(
+            "必要な科目がない場合は、[科目一覧] を押すか、科目コードの一部を入れてエンターキーを押してください。"),
         this);
     second->setWordWrap(true);
     layout->addWidget(second);
@@ -59,14 +60,14 @@ LearningBox::LearningBox(AppContext &ctx, AccountPicker &picker, Side side, QWid
     layout->addWidget(list_, 1);
     connect(list_, &QTableWidget::cellDoubleClicked, this, [this] { takeCurrent(); });
 
-    auto *buttons = new QHBoxLayout;
-    auto *forget = new QPushButton(QStringLiteral("不要科目の削除"), this);
+    auto* buttons = new QHBoxLayout;
+    auto* forget = new QPushButton(QStringLiteral("不要科目の削除"), this);
     forget->setObjectName(QStringLiteral("forget"));
-    auto *all = new QPushButton(QStringLiteral("科目一覧"), this);
+    auto* all = new QPushButton(QStringLiteral("科目一覧"), this);
     all->setObjectName(QStringLiteral("accountList"));
-    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    auto* cancel = new QPushButton(QStringLiteral("キャンセル"), this);
     cancel->setObjectName(QStringLiteral("cancel"));
-    for (auto *b : {forget, all, cancel}) {
+    for (auto* b : {forget, all, cancel}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
@@ -82,7 +83,7 @@ LearningBox::LearningBox(AppContext &ctx, AccountPicker &picker, Side side, QWid
     resize(460, 520);
 }
 
-std::optional<LearntChoice> LearningBox::choose(const std::string &debitCode) {
+std::optional<LearntChoice> LearningBox::choose(const std::string& debitCode) {
     debitCode_ = debitCode;
     chosen_.reset();
     setSearch({});
@@ -102,10 +103,10 @@ void LearningBox::reload(int current) {
     ranks_.clear();
     list_->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const auto &row = rows[static_cast<std::size_t>(r)];
-        auto *code = new QTableWidgetItem(QString::fromStdString(row.code));
+        const auto& row = rows[static_cast<std::size_t>(r)];
+        auto* code = new QTableWidgetItem(QString::fromStdString(row.code));
         // Chart names carry their indentation; the box lists accounts only.
-        auto *name = new QTableWidgetItem(QString::fromStdString(row.name).trimmed());
+        auto* name = new QTableWidgetItem(QString::fromStdString(row.name).trimmed());
         name->setToolTip(name->text());
         list_->setItem(r, 0, code);
         list_->setItem(r, 1, name);
@@ -130,7 +131,7 @@ void LearningBox::forgetCurrent() {
     list_->setFocus();
 }
 
-void LearningBox::pickFrom(const QString &startCode) {
+void LearningBox::pickFrom(const QString& startCode) {
     setSearch({});
     const auto picked = picker_.choose(startCode);
     if (!picked) {
@@ -150,16 +151,16 @@ void LearningBox::takeCurrent() {
     accept();
 }
 
-void LearningBox::setSearch(const QString &text) {
+void LearningBox::setSearch(const QString& text) {
     search_ = text;
     searchLabel_->setText(text.isEmpty() ? QString() : QStringLiteral("科目コード： ") + text);
     searchLabel_->setVisible(!text.isEmpty());
 }
 
-bool LearningBox::eventFilter(QObject *watched, QEvent *event) {
+bool LearningBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched != list_ || event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
-    auto *key = static_cast<QKeyEvent *>(event);
+    auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         if (!search_.isEmpty())
             pickFrom(search_);

@@ -29,34 +29,34 @@ public:
     enum class Side { Debit, Credit };
 
     // The picker is the entry window's own, so its position and jump text carry over.
-    LearningBox(AppContext &ctx, AccountPicker &picker, Side side, QWidget *parent = nullptr);
+    LearningBox(AppContext& ctx, AccountPicker& picker, Side side, QWidget* parent = nullptr);
 
     // Opens the box (the credit box on the credit accounts learnt with `debitCode`); nullopt when
     // it was closed without a choice.
-    std::optional<LearntChoice> choose(const std::string &debitCode = {});
+    std::optional<LearntChoice> choose(const std::string& debitCode = {});
 
-    QTableWidget *list() const { return list_; }
+    QTableWidget* list() const { return list_; }
     QString searchText() const { return search_; }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void reload(int current);
     void forgetCurrent();
-    void pickFrom(const QString &startCode);
+    void pickFrom(const QString& startCode);
     void takeCurrent();
-    void setSearch(const QString &text);
+    void setSearch(const QString& text);
 
-    AppContext &ctx_;
-    AccountPicker &picker_;
+    AppContext& ctx_;
+    AccountPicker& picker_;
     Side side_;
     std::string debitCode_;
     std::vector<int> ranks_;
     QString search_;
     std::optional<LearntChoice> chosen_;
-    QTableWidget *list_;
-    QLabel *searchLabel_;
+    QTableWidget* list_;
+    QLabel* searchLabel_;
 };
 
 } // namespace koeki::app

@@ -20,10 +20,12 @@ namespace {
 
 constexpr int kNameBytes = 20;
 
-bool isEnter(const QKeyEvent *key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
+bool isEnter(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
 
-QTableWidget *table(QWidget *parent, const QStringList &headings) {
-    auto *t = new QTableWidget(0, static_cast<int>(headings.size()), parent);
+QTableWidget* table(QWidget* parent, const QStringList& headings) {
+    auto* t = new QTableWidget(0, static_cast<int>(headings.size()), parent);
     t->setHorizontalHeaderLabels(headings);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -36,47 +38,47 @@ QTableWidget *table(QWidget *parent, const QStringList &headings) {
     return t;
 }
 
-QTableWidgetItem *readOnlyItem(const QString &text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto *item = new QTableWidgetItem(text);
+QTableWidgetItem* readOnlyItem(const QString& text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
+    auto* item = new QTableWidgetItem(text);
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     item->setTextAlignment(alignment);
     item->setToolTip(text);
     return item;
 }
 
-QString accountText(const vouchers::EntrySide &s) {
+QString accountText(const vouchers::EntrySide& s) {
     if (s.code.empty())
         return {};
     return QString::fromStdString(s.code) + QLatin1Char(' ') + QString::fromStdString(s.name);
 }
 
-QString subText(const vouchers::EntrySide &s) {
+QString subText(const vouchers::EntrySide& s) {
     if (s.subCode.empty())
         return {};
     return QString::fromStdString(s.subCode) + QLatin1Char(' ') + QString::fromStdString(s.subName);
 }
 
-bool holdsSomething(const vouchers::EntryRow &r) {
+bool holdsSomething(const vouchers::EntryRow& r) {
     return r.hasCode() || r.debit.amount || r.credit.amount || !r.description1.empty();
 }
 
 } // namespace
 
-TemplateDialog::TemplateDialog(AppContext &ctx, Mode mode, QWidget *parent)
-    : QDialog(parent), ctx_(ctx), mode_(mode) {
+TemplateDialog::TemplateDialog(AppContext& ctx, Mode mode, QWidget* parent) : QDialog(parent), ctx_(ctx), mode_(mode) {
     const bool registering = mode == Mode::Register;
     setObjectName(QStringLiteral("templateDialog"));
     setWindowTitle(registering ? QStringLiteral("雛型登録") : QStringLiteral("雛型読出"));
     setModal(true);
 
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(8);
 
     if (registering) {
         layout->addWidget(new QLabel(
-            QStringLiteral("画面の振替伝票を雛型として登録します。雛型名を入れてエンターキーを押してください。"), this));
-        auto *nameRow = new QHBoxLayout;
+            QStringLiteral("画面の振替伝票を雛型として登録します。雛型名を入れてエンターキーを押してください。"),
+            this));
+        auto* nameRow = new QHBoxLayout;
         nameRow->addWidget(new QLabel(QStringLiteral("雛型名"), this));
         name_ = new QLineEdit(this);
         name_->setObjectName(QStringLiteral("name"));
@@ -92,8 +94,8 @@ TemplateDialog::TemplateDialog(AppContext &ctx, Mode mode, QWidget *parent)
                                      this));
     }
 
-    auto *panes = new QHBoxLayout;
-    auto *left = new QVBoxLayout;
+    auto* panes = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
     left->addWidget(new QLabel(registering ? QStringLiteral("登録済みの雛型") : QStringLiteral("雛型"), this));
     list_ = table(this, {QStringLiteral("雛型名"), QStringLiteral("行数")});
     list_->setObjectName(QStringLiteral("templates"));
@@ -105,7 +107,7 @@ TemplateDialog::TemplateDialog(AppContext &ctx, Mode mode, QWidget *parent)
     left->addWidget(list_, 1);
     panes->addLayout(left, 0);
 
-    auto *right = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
     right->addWidget(new QLabel(registering ? QStringLiteral("登録する仕訳") : QStringLiteral("雛型の仕訳"), this));
     preview_ = table(this, {QStringLiteral("No"), QStringLiteral("借方科目"), QStringLiteral("補助科目"),
                             QStringLiteral("借方金額"), QStringLiteral("貸方科目"), QStringLiteral("補助科目"),
@@ -119,27 +121,28 @@ TemplateDialog::TemplateDialog(AppContext &ctx, Mode mode, QWidget *parent)
     panes->addLayout(right, 1);
     layout->addLayout(panes, 1);
 
-    auto *buttons = new QHBoxLayout;
+    auto* buttons = new QHBoxLayout;
     ok_ = new QPushButton(registering ? QStringLiteral("登　録") : QStringLiteral("読　込"), this);
     ok_->setObjectName(QStringLiteral("ok"));
     rename_ = new QPushButton(QStringLiteral("名前の変更"), this);
     rename_->setObjectName(QStringLiteral("rename"));
     delete_ = new QPushButton(QStringLiteral("削　除"), this);
     delete_->setObjectName(QStringLiteral("delete"));
-    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    auto* cancel = new QPushButton(QStringLiteral("キャンセル"), this);
     cancel->setObjectName(QStringLiteral("cancel"));
-    for (auto *b : {ok_, rename_, delete_, cancel}) {
+    for (auto* b : {ok_, rename_, delete_, cancel}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
     buttons->insertStretch(3, 1);
     layout->addLayout(buttons);
 
-    connect(ok_, &QPushButton::clicked, this, registering ? &TemplateDialog::registerVoucher : &TemplateDialog::readTemplate);
+    connect(ok_, &QPushButton::clicked, this,
+            registering ? &TemplateDialog::registerVoucher : &TemplateDialog::readTemplate);
     connect(rename_, &QPushButton::clicked, this, &TemplateDialog::renameCurrent);
     connect(delete_, &QPushButton::clicked, this, &TemplateDialog::deleteCurrent);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(list_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+    connect(list_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!filling_ && item->column() == 0)
             nameEdited(item->row(), item->text());
     });
@@ -171,8 +174,8 @@ void TemplateDialog::reload(int current) {
     list_->setRowCount(0);
     list_->setRowCount(static_cast<int>(templates_.size()));
     for (int r = 0; r < static_cast<int>(templates_.size()); ++r) {
-        const auto &t = templates_[static_cast<std::size_t>(r)];
-        auto *name = new QTableWidgetItem(QString::fromStdString(t.name));
+        const auto& t = templates_[static_cast<std::size_t>(r)];
+        auto* name = new QTableWidgetItem(QString::fromStdString(t.name));
         name->setToolTip(name->text());
         list_->setItem(r, 0, name);
         list_->setItem(r, 1, readOnlyItem(QString::number(t.lines), Qt::AlignRight | Qt::AlignVCenter));
@@ -189,11 +192,11 @@ void TemplateDialog::reload(int current) {
     }
 }
 
-void TemplateDialog::showPreview(const std::vector<vouchers::EntryRow> &rows) {
+void TemplateDialog::showPreview(const std::vector<vouchers::EntryRow>& rows) {
     preview_->setRowCount(0);
     int r = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto &row = rows[i];
+        const auto& row = rows[i];
         if (!holdsSomething(row))
             continue;
         preview_->insertRow(r);
@@ -228,9 +231,8 @@ void TemplateDialog::previewCurrent() {
 
 void TemplateDialog::registerVoucher() {
     const std::string name = name_->text().toStdString();
-    if (guarded(ctx_.messages, this, [&] {
-            vouchers::saveVoucherTemplate(ctx_.store, name, rows_, unit_, adjusting_, unsettled_);
-        }))
+    if (guarded(ctx_.messages, this,
+                [&] { vouchers::saveVoucherTemplate(ctx_.store, name, rows_, unit_, adjusting_, unsettled_); }))
         accept();
     else
         name_->setFocus();
@@ -255,20 +257,21 @@ void TemplateDialog::renameCurrent() {
     list_->editItem(list_->item(r, 0));
 }
 
-void TemplateDialog::nameEdited(int row, const QString &text) {
+void TemplateDialog::nameEdited(int row, const QString& text) {
     if (row < 0 || row >= static_cast<int>(templates_.size()))
         return;
     const int id = templates_[static_cast<std::size_t>(row)].id;
     guarded(ctx_.messages, this, [&] { vouchers::renameVoucherTemplate(ctx_.store, id, text.toStdString()); });
     // Shown as stored (or as it was, after a refusal) once the editor is gone.
-    QMetaObject::invokeMethod(this, [this, row] { reload(row); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, row] { reload(row); }, Qt::QueuedConnection);
 }
 
 void TemplateDialog::deleteCurrent() {
     const int r = list_->currentRow();
     if (r < 0 || r >= static_cast<int>(templates_.size()))
         return;
-    const auto &t = templates_[static_cast<std::size_t>(r)];
+    const auto& t = templates_[static_cast<std::size_t>(r)];
     const QString question =
         QStringLiteral("雛型「%1」を削除します。\nよろしいですか。").arg(QString::fromStdString(t.name));
     if (ctx_.messages.question(this, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
@@ -279,10 +282,10 @@ void TemplateDialog::deleteCurrent() {
     list_->setFocus();
 }
 
-bool TemplateDialog::eventFilter(QObject *watched, QEvent *event) {
+bool TemplateDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
-    auto *key = static_cast<QKeyEvent *>(event);
+    auto* key = static_cast<QKeyEvent*>(event);
     if (watched == name_) {
         if (isEnter(key)) {
             registerVoucher();

@@ -25,35 +25,35 @@ class TemplateDialog : public QDialog {
 public:
     enum class Mode { Register, Read };
 
-    TemplateDialog(AppContext &ctx, Mode mode, QWidget *parent = nullptr);
+    TemplateDialog(AppContext& ctx, Mode mode, QWidget* parent = nullptr);
 
     // Register mode: the voucher whose lines are kept.
     void setVoucher(std::vector<vouchers::EntryRow> rows, int unit, bool adjusting, bool unsettled);
     // Read mode, after Accepted: the chosen template's lines.
-    const std::vector<vouchers::EntryRow> &chosenRows() const { return chosen_; }
+    const std::vector<vouchers::EntryRow>& chosenRows() const { return chosen_; }
 
-    QTableWidget *templateList() const { return list_; }
-    QTableWidget *preview() const { return preview_; }
-    QLineEdit *nameField() const { return name_; }
-    QPushButton *okButton() const { return ok_; }
-    QPushButton *renameButton() const { return rename_; }
-    QPushButton *deleteButton() const { return delete_; }
+    QTableWidget* templateList() const { return list_; }
+    QTableWidget* preview() const { return preview_; }
+    QLineEdit* nameField() const { return name_; }
+    QPushButton* okButton() const { return ok_; }
+    QPushButton* renameButton() const { return rename_; }
+    QPushButton* deleteButton() const { return delete_; }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void reload(int current);
-    void showPreview(const std::vector<vouchers::EntryRow> &rows);
+    void showPreview(const std::vector<vouchers::EntryRow>& rows);
     void previewCurrent();
     int currentId() const;
     void registerVoucher();
     void readTemplate();
     void renameCurrent();
     void deleteCurrent();
-    void nameEdited(int row, const QString &text);
+    void nameEdited(int row, const QString& text);
 
-    AppContext &ctx_;
+    AppContext& ctx_;
     Mode mode_;
     bool filling_ = false;
     std::vector<vouchers::VoucherTemplate> templates_;
@@ -61,12 +61,12 @@ private:
     int unit_ = 0;
     bool adjusting_ = false, unsettled_ = false;
     std::vector<vouchers::EntryRow> chosen_;
-    QLineEdit *name_ = nullptr;
-    QTableWidget *list_;
-    QTableWidget *preview_;
-    QPushButton *ok_;
-    QPushButton *rename_;
-    QPushButton *delete_;
+    QLineEdit* name_ = nullptr;
+    QTableWidget* list_;
+    QTableWidget* preview_;
+    QPushButton* ok_;
+    QPushButton* rename_;
+    QPushButton* delete_;
 };
 
 } // namespace koeki::app

@@ -26,37 +26,47 @@ namespace {
 
 using F = EntryField;
 
-QString qs(const std::string &s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 F sideField(bool debit, F debitField) {
     return debit ? debitField : static_cast<F>(static_cast<int>(debitField) + static_cast<int>(F::CreditCode));
 }
 
-bool isCode(F f) { return f == F::DebitCode || f == F::CreditCode; }
-bool isSub(F f) { return f == F::DebitSub || f == F::CreditSub; }
-bool isAmount(F f) { return f == F::DebitAmount || f == F::CreditAmount; }
-bool isClass(F f) { return f == F::DebitClass || f == F::CreditClass; }
+bool isCode(F f) {
+    return f == F::DebitCode || f == F::CreditCode;
+}
+bool isSub(F f) {
+    return f == F::DebitSub || f == F::CreditSub;
+}
+bool isAmount(F f) {
+    return f == F::DebitAmount || f == F::CreditAmount;
+}
+bool isClass(F f) {
+    return f == F::DebitClass || f == F::CreditClass;
+}
 
-bool windowSwitch(const QFocusEvent *e) {
+bool windowSwitch(const QFocusEvent* e) {
     // A picker, a message box or another program took the focus for a while: the field's visit goes on.
     return e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason;
 }
 
 } // namespace
 
-bool VoucherEntryWindow::eventFilter(QObject *watched, QEvent *event) {
-    auto *edit = qobject_cast<QLineEdit *>(watched);
+bool VoucherEntryWindow::eventFilter(QObject* watched, QEvent* event) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
     if (!edit || !buffer_)
         return QDialog::eventFilter(watched, event);
     const auto at = grid_->locate(edit);
 
     switch (event->type()) {
     case QEvent::FocusIn:
-        if (!(windowSwitch(static_cast<QFocusEvent *>(event)) && edit == visiting_))
+        if (!(windowSwitch(static_cast<QFocusEvent*>(event)) && edit == visiting_))
             enterField(edit);
         break;
     case QEvent::FocusOut:
-        if (!windowSwitch(static_cast<QFocusEvent *>(event)) && edit == visiting_)
+        if (!windowSwitch(static_cast<QFocusEvent*>(event)) && edit == visiting_)
             leaveField(edit);
         break;
     case QEvent::MouseButtonPress:
@@ -74,7 +84,7 @@ bool VoucherEntryWindow::eventFilter(QObject *watched, QEvent *event) {
         }
         break;
     case QEvent::KeyPress: {
-        auto *key = static_cast<QKeyEvent *>(event);
+        auto* key = static_cast<QKeyEvent*>(event);
         // Page Up and Page Down would scroll the grid instead.
         if (windowKey(key))
             return true;
@@ -94,7 +104,7 @@ bool VoucherEntryWindow::eventFilter(QObject *watched, QEvent *event) {
 
 // ---- keys ----
 
-bool VoucherEntryWindow::fieldKey(QLineEdit *edit, FieldAt at, QKeyEvent *key) {
+bool VoucherEntryWindow::fieldKey(QLineEdit* edit, FieldAt at, QKeyEvent* key) {
     const int row = at.row;
     const F f = at.field;
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
@@ -185,35 +195,49 @@ bool VoucherEntryWindow::fieldKey(QLineEdit *edit, FieldAt at, QKeyEvent *key) {
         return true;
     case Qt::Key_Left:
         switch (f) {
-        case F::DebitSub: return go(row, F::DebitCode);
-        case F::DebitAmount: return go(row, F::DebitCode);
-        case F::DebitClass: return go(row, F::DebitAmount);
-        case F::CreditCode: return go(row, F::DebitAmount);
-        case F::CreditSub: return go(row, F::CreditCode);
-        case F::CreditAmount: return go(row, F::CreditCode);
-        case F::CreditClass: return go(row, F::CreditAmount);
+        case F::DebitSub:
+            return go(row, F::DebitCode);
+        case F::DebitAmount:
+            return go(row, F::DebitCode);
+        case F::DebitClass:
+            return go(row, F::DebitAmount);
+        case F::CreditCode:
+            return go(row, F::DebitAmount);
+        case F::CreditSub:
+            return go(row, F::CreditCode);
+        case F::CreditAmount:
+            return go(row, F::CreditCode);
+        case F::CreditClass:
+            return go(row, F::CreditAmount);
         case F::Description1:
-        case F::Description2: return go(row, F::CreditAmount);
-        default: return false; // the debit code: the cursor moves in the code
+        case F::Description2:
+            return go(row, F::CreditAmount);
+        default:
+            return false; // the debit code: the cursor moves in the code
         }
     case Qt::Key_Right:
         switch (f) {
         case F::DebitCode:
-        case F::DebitSub: return go(row, F::DebitAmount);
+        case F::DebitSub:
+            return go(row, F::DebitAmount);
         case F::DebitAmount:
-        case F::DebitClass: return go(row, F::CreditCode);
+        case F::DebitClass:
+            return go(row, F::CreditCode);
         case F::CreditCode:
-        case F::CreditSub: return go(row, F::CreditAmount);
+        case F::CreditSub:
+            return go(row, F::CreditAmount);
         case F::CreditAmount:
-        case F::CreditClass: return go(row, F::Description1);
-        default: return false; // in the descriptions the cursor moves in the text
+        case F::CreditClass:
+            return go(row, F::Description1);
+        default:
+            return false; // in the descriptions the cursor moves in the text
         }
     default:
         return false;
     }
 }
 
-bool VoucherEntryWindow::dateKey(QLineEdit *edit, QKeyEvent *key) {
+bool VoucherEntryWindow::dateKey(QLineEdit* edit, QKeyEvent* key) {
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     if (mods != Qt::NoModifier)
         return false;
@@ -246,7 +270,7 @@ bool VoucherEntryWindow::dateKey(QLineEdit *edit, QKeyEvent *key) {
     return false;
 }
 
-void VoucherEntryWindow::amountKey(QLineEdit *edit, char key) {
+void VoucherEntryWindow::amountKey(QLineEdit* edit, char key) {
     QString current = edit->text();
     if (edit->hasSelectedText())
         current.remove(edit->selectionStart(), edit->selectedText().size());
@@ -256,7 +280,7 @@ void VoucherEntryWindow::amountKey(QLineEdit *edit, char key) {
 
 // ---- visiting fields ----
 
-void VoucherEntryWindow::moveFocus(QLineEdit *edit) {
+void VoucherEntryWindow::moveFocus(QLineEdit* edit) {
     if (visiting_ && visiting_ != edit)
         leaveField(visiting_);
     edit->setFocus(Qt::OtherFocusReason);
@@ -266,11 +290,11 @@ void VoucherEntryWindow::moveFocus(QLineEdit *edit) {
 }
 
 void VoucherEntryWindow::focusField(int row, EntryField f) {
-    if (QLineEdit *edit = grid_->field(row, f))
+    if (QLineEdit* edit = grid_->field(row, f))
         moveFocus(edit);
 }
 
-void VoucherEntryWindow::enterField(QLineEdit *edit) {
+void VoucherEntryWindow::enterField(QLineEdit* edit) {
     if (visiting_ == edit)
         return;
     if (visiting_)
@@ -282,14 +306,14 @@ void VoucherEntryWindow::enterField(QLineEdit *edit) {
         return;
     grid_->setCurrentRow(at->row);
     grid_->ensureVisible(edit);
-    const auto &r = buffer_->rows()[static_cast<std::size_t>(at->row)];
+    const auto& r = buffer_->rows()[static_cast<std::size_t>(at->row)];
     if (isCode(at->field))
         codeOnEntry_ = qs(isDebitField(at->field) ? r.debit.code : r.credit.code);
     else if (isAmount(at->field))
         edit->setText(plainAmountText(edit->text()));
 }
 
-void VoucherEntryWindow::leaveField(QLineEdit *edit) {
+void VoucherEntryWindow::leaveField(QLineEdit* edit) {
     if (edit != visiting_)
         return;
     visiting_ = nullptr;
@@ -304,7 +328,7 @@ void VoucherEntryWindow::leaveField(QLineEdit *edit) {
     }
 }
 
-bool VoucherEntryWindow::commitDateField(QLineEdit *edit) {
+bool VoucherEntryWindow::commitDateField(QLineEdit* edit) {
     std::optional<std::string> refusal;
     if (edit == year_ && !year_->text().isEmpty())
         refusal = vouchers::yearRefusal(year_->text().toInt());
@@ -326,9 +350,9 @@ void VoucherEntryWindow::commitGridField(FieldAt at) {
     const int row = at.row;
     const F f = at.field;
     const bool debit = isDebitField(f);
-    auto &r = buffer_->rows()[static_cast<std::size_t>(row)];
-    auto &side = debit ? r.debit : r.credit;
-    QLineEdit *edit = grid_->field(row, f);
+    auto& r = buffer_->rows()[static_cast<std::size_t>(row)];
+    auto& side = debit ? r.debit : r.credit;
+    QLineEdit* edit = grid_->field(row, f);
     const QString text = edit->text().trimmed();
 
     guarded(ctx_.messages, this, [&] {
@@ -397,7 +421,7 @@ void VoucherEntryWindow::commitGridField(FieldAt at) {
                 buffer_->refreshTaxClassNames();
             }
         } else if (f == F::Description1 || f == F::Description2) {
-            std::string &d = f == F::Description1 ? r.description1 : r.description2;
+            std::string& d = f == F::Description1 ? r.description1 : r.description2;
             if (edit->text().toStdString() != d) {
                 d = edit->text().toStdString();
                 buffer_->sync();
@@ -415,7 +439,7 @@ void VoucherEntryWindow::showRow(int row) {
 std::string VoucherEntryWindow::debitCodeFor(int row) const {
     // The credit accounts learnt with the line's own debit account; on a line without one (a
     // compound voucher), with the debit account accepted last.
-    const auto &code = buffer_->rows()[static_cast<std::size_t>(row)].debit.code;
+    const auto& code = buffer_->rows()[static_cast<std::size_t>(row)].debit.code;
     return code.empty() ? lastDebit_ : code;
 }
 
@@ -423,9 +447,9 @@ std::string VoucherEntryWindow::debitCodeFor(int row) const {
 
 void VoucherEntryWindow::accountEnter(int row, bool debit) {
     const F codeField = sideField(debit, F::DebitCode);
-    QLineEdit *edit = grid_->field(row, codeField);
-    auto &r = buffer_->rows()[static_cast<std::size_t>(row)];
-    auto &side = debit ? r.debit : r.credit;
+    QLineEdit* edit = grid_->field(row, codeField);
+    auto& r = buffer_->rows()[static_cast<std::size_t>(row)];
+    auto& side = debit ? r.debit : r.credit;
     const QString text = edit->text().trimmed();
 
     // 1. The code: typed whole, picked near a typed part, or taken from the learning box.
@@ -492,8 +516,8 @@ void VoucherEntryWindow::accountEnter(int row, bool debit) {
 
 void VoucherEntryWindow::subAccountEnter(int row, bool debit) {
     const F subField = sideField(debit, F::DebitSub);
-    QLineEdit *edit = grid_->field(row, subField);
-    auto &side = debit ? buffer_->rows()[static_cast<std::size_t>(row)].debit
+    QLineEdit* edit = grid_->field(row, subField);
+    auto& side = debit ? buffer_->rows()[static_cast<std::size_t>(row)].debit
                        : buffer_->rows()[static_cast<std::size_t>(row)].credit;
     const QString text = edit->text().trimmed();
     const F amount = sideField(debit, F::DebitAmount);
@@ -552,7 +576,7 @@ void VoucherEntryWindow::classEnter(int row, bool debit) {
 
 void VoucherEntryWindow::description1Enter(int row) {
     commitGridField({row, F::Description1});
-    auto &r = buffer_->rows()[static_cast<std::size_t>(row)];
+    auto& r = buffer_->rows()[static_cast<std::size_t>(row)];
     if (r.description1.empty() && r.hasCode()) {
         if (const auto chosen = dictionary_->choose(r.debit.code, r.credit.code, std::to_string(entryUnit_))) {
             guarded(ctx_.messages, this, [&] {
@@ -565,9 +589,9 @@ void VoucherEntryWindow::description1Enter(int row) {
     focusField(row, F::Description2);
 }
 
-void VoucherEntryWindow::showAccountPopup(int row, bool debit, QWidget *anchor) {
-    const auto &r = buffer_->rows()[static_cast<std::size_t>(row)];
-    const std::string &code = debit ? r.debit.code : r.credit.code;
+void VoucherEntryWindow::showAccountPopup(int row, bool debit, QWidget* anchor) {
+    const auto& r = buffer_->rows()[static_cast<std::size_t>(row)];
+    const std::string& code = debit ? r.debit.code : r.credit.code;
     if (code.empty())
         return;
     // New vouchers are entered for the session's unit; a stored one shows its line's unit.

@@ -39,8 +39,12 @@ namespace koeki::app {
 
 namespace {
 
-QString qs(const std::string &s) { return QString::fromStdString(s); }
-QString qs(const char *s) { return QString::fromUtf8(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+QString qs(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 const QString kModeNewStyle = QStringLiteral("QLabel { background: #ffe23a; color: #000; font-weight: bold; "
                                              "padding: 4px 14px; border: 1px solid #b59a00; }");
@@ -48,13 +52,13 @@ const QString kModeCorrectionStyle = QStringLiteral("QLabel { background: #d4202
                                                     "padding: 4px 14px; border: 1px solid #8a0000; }");
 
 // What a save failure is about, for the focus: the date, or a line.
-bool isDateFailure(const vouchers::ValidationFailure &f, util::Date date) {
+bool isDateFailure(const vouchers::ValidationFailure& f, util::Date date) {
     return !date.isValid() || f.message == vouchers::kMsgBeforeFiscalStart;
 }
 
 } // namespace
 
-VoucherEntryWindow::VoucherEntryWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), ctx_(ctx) {
+VoucherEntryWindow::VoucherEntryWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("TInput3"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
@@ -70,19 +74,19 @@ VoucherEntryWindow::VoucherEntryWindow(AppContext &ctx, QWidget *parent) : QDial
     try {
         core::loadWorkingCopy(ctx_.store, ctx_.session);
         buffer_ = std::make_unique<vouchers::EntryBuffer>(ctx_.store, ctx_.session);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         qWarning().noquote() << "koeki: voucher entry not opened:" << e.what();
         buffer_.reset();
         ctx_.messages.error(this, qs(vouchers::kMsgProblem));
     }
 
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("pages"));
     pages_->addTab(buildEntryPage(), QStringLiteral("仕訳入力"));
     // The lists, the search and the check of the journal come later.
-    for (const char *page : {"仕訳一覧表", "仕訳検索", "仕訳点検"}) {
+    for (const char* page : {"仕訳一覧表", "仕訳検索", "仕訳点検"}) {
         const int i = pages_->addTab(new QWidget(pages_), qs(page));
         pages_->setTabEnabled(i, false);
     }
@@ -96,7 +100,7 @@ VoucherEntryWindow::VoucherEntryWindow(AppContext &ctx, QWidget *parent) : QDial
     popup_ = new AccountPopup(ctx_, this);
 
     // Enter moves between fields; it never clicks a button.
-    for (auto *b : findChildren<QPushButton *>()) {
+    for (auto* b : findChildren<QPushButton*>()) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
@@ -114,9 +118,9 @@ int VoucherEntryWindow::exec() {
     return QDialog::exec();
 }
 
-QPushButton *VoucherEntryWindow::addButton(QWidget *parent, const QString &caption, const char *objectName,
-                                           const char *tip) {
-    auto *b = new QPushButton(caption, parent);
+QPushButton* VoucherEntryWindow::addButton(QWidget* parent, const QString& caption, const char* objectName,
+                                           const char* tip) {
+    auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(objectName));
     b->setAutoDefault(false);
     if (tip)
@@ -124,14 +128,14 @@ QPushButton *VoucherEntryWindow::addButton(QWidget *parent, const QString &capti
     return b;
 }
 
-QPushButton *VoucherEntryWindow::button(const QString &objectName) const {
-    return findChild<QPushButton *>(objectName);
+QPushButton* VoucherEntryWindow::button(const QString& objectName) const {
+    return findChild<QPushButton*>(objectName);
 }
 
-QWidget *VoucherEntryWindow::buildEntryPage() {
-    auto *page = new QWidget(pages_);
+QWidget* VoucherEntryWindow::buildEntryPage() {
+    auto* page = new QWidget(pages_);
     page->setObjectName(QStringLiteral("entryPage"));
-    auto *layout = new QVBoxLayout(page);
+    auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(6);
     layout->addWidget(buildTopBar(page));
@@ -142,15 +146,15 @@ QWidget *VoucherEntryWindow::buildEntryPage() {
     for (int r = 0; r < vouchers::kEntryRows; ++r)
         for (int f = 0; f < kEntryFieldCount; ++f)
             grid_->field(r, static_cast<EntryField>(f))->installEventFilter(this);
-    for (QLineEdit *e : {year_, month_, day_, search_})
+    for (QLineEdit* e : {year_, month_, day_, search_})
         e->installEventFilter(this);
     return page;
 }
 
-QWidget *VoucherEntryWindow::buildTopBar(QWidget *page) {
-    auto *bar = new QWidget(page);
+QWidget* VoucherEntryWindow::buildTopBar(QWidget* page) {
+    auto* bar = new QWidget(page);
     bar->setObjectName(QStringLiteral("topBar"));
-    auto *row = new QHBoxLayout(bar);
+    auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
 
@@ -161,31 +165,31 @@ QWidget *VoucherEntryWindow::buildTopBar(QWidget *page) {
     row->addWidget(modeLabel_);
     row->addSpacing(8);
 
-    auto *maintenance = addButton(bar, QStringLiteral("補助作業"), "maintenance");
+    auto* maintenance = addButton(bar, QStringLiteral("補助作業"), "maintenance");
     maintenance->setEnabled(false);
     row->addWidget(maintenance);
     templateButton_ = addButton(bar, QStringLiteral("雛型読出"), "templates");
     row->addWidget(templateButton_);
     connect(templateButton_, &QPushButton::clicked, this, &VoucherEntryWindow::openTemplates);
-    auto *printVouchers = addButton(bar, QStringLiteral("伝票印刷"), "printVouchers");
+    auto* printVouchers = addButton(bar, QStringLiteral("伝票印刷"), "printVouchers");
     printVouchers->setEnabled(false);
     row->addWidget(printVouchers);
-    auto *printJournal = addButton(bar, QStringLiteral("日記帳印刷"), "printJournal");
+    auto* printJournal = addButton(bar, QStringLiteral("日記帳印刷"), "printJournal");
     printJournal->setEnabled(false);
     row->addWidget(printJournal);
     row->addSpacing(16);
 
     const struct {
         QStyle::StandardPixmap icon;
-        const char *name;
-        const char *tip;
+        const char* name;
+        const char* tip;
         int step;
     } moves[] = {{QStyle::SP_MediaSkipBackward, "first", "最初の伝票", -2},
                  {QStyle::SP_MediaSeekBackward, "prior", "前の伝票 (PageUp)", -1},
                  {QStyle::SP_MediaSeekForward, "next", "次の伝票 (PageDown)", 1},
                  {QStyle::SP_MediaSkipForward, "last", "最後の伝票", 2}};
     for (std::size_t i = 0; i < 4; ++i) {
-        auto *b = new QToolButton(bar);
+        auto* b = new QToolButton(bar);
         b->setObjectName(QString::fromLatin1(moves[i].name));
         b->setIcon(style()->standardIcon(moves[i].icon));
         b->setToolTip(qs(moves[i].tip));
@@ -197,22 +201,22 @@ QWidget *VoucherEntryWindow::buildTopBar(QWidget *page) {
         navigator_[i] = b;
     }
     row->addStretch(1);
-    auto *close = addButton(bar, QStringLiteral("閉じる"), "close");
+    auto* close = addButton(bar, QStringLiteral("閉じる"), "close");
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(close);
     return bar;
 }
 
-QWidget *VoucherEntryWindow::buildHeader(QWidget *page) {
-    auto *header = new QWidget(page);
+QWidget* VoucherEntryWindow::buildHeader(QWidget* page) {
+    auto* header = new QWidget(page);
     header->setObjectName(QStringLiteral("header"));
-    auto *rows = new QVBoxLayout(header);
+    auto* rows = new QVBoxLayout(header);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(4);
 
     const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     auto numberField = [&](int digits) {
-        auto *e = new QLineEdit(header);
+        auto* e = new QLineEdit(header);
         makeAsciiField(e, digits);
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
         e->setFixedWidth(digit * digits + 16);
@@ -220,7 +224,7 @@ QWidget *VoucherEntryWindow::buildHeader(QWidget *page) {
         return e;
     };
 
-    auto *first = new QHBoxLayout;
+    auto* first = new QHBoxLayout;
     first->setSpacing(4);
     first->addWidget(new QLabel(QStringLiteral("伝票番号"), header));
     numberShown_ = new QLineEdit(header);
@@ -268,7 +272,7 @@ QWidget *VoucherEntryWindow::buildHeader(QWidget *page) {
     units_ = new QComboBox(header);
     units_->setObjectName(QStringLiteral("units"));
     units_->setMaxVisibleItems(25);
-    for (const auto &name : vouchers::entryUnitNames(ctx_.session))
+    for (const auto& name : vouchers::entryUnitNames(ctx_.session))
         units_->addItem(qs(name));
     units_->setMinimumWidth(fontMetrics().horizontalAdvance(QChar(0x3042)) * 12 + 40);
     units_->setCurrentIndex(entryUnit_);
@@ -279,25 +283,25 @@ QWidget *VoucherEntryWindow::buildHeader(QWidget *page) {
     first->addStretch(1);
     rows->addLayout(first);
 
-    auto *second = new QHBoxLayout;
+    auto* second = new QHBoxLayout;
     second->setSpacing(6);
-    auto *fresh = addButton(header, QStringLiteral("新規登録(F5)"), "newVoucher", "新規登録のモードになります。");
+    auto* fresh = addButton(header, QStringLiteral("新規登録(F5)"), "newVoucher", "新規登録のモードになります。");
     connect(fresh, &QPushButton::clicked, this, &VoucherEntryWindow::newVoucher);
-    auto *insert = addButton(header, QStringLiteral("行挿入"), "insertRow");
+    auto* insert = addButton(header, QStringLiteral("行挿入"), "insertRow");
     connect(insert, &QPushButton::clicked, this, &VoucherEntryWindow::insertRow);
-    auto *remove = addButton(header, QStringLiteral("行削除"), "deleteRow");
+    auto* remove = addButton(header, QStringLiteral("行削除"), "deleteRow");
     connect(remove, &QPushButton::clicked, this, &VoucherEntryWindow::deleteRow);
-    auto *undo = addButton(header, QStringLiteral("編集前に戻す"), "undo");
+    auto* undo = addButton(header, QStringLiteral("編集前に戻す"), "undo");
     connect(undo, &QPushButton::clicked, this, &VoucherEntryWindow::undoEdits);
-    auto *write = addButton(header, QStringLiteral("書込（F7)"), "save", "画面のデータを書き込みます。");
+    auto* write = addButton(header, QStringLiteral("書込（F7)"), "save", "画面のデータを書き込みます。");
     connect(write, &QPushButton::clicked, this, [this] { save(); });
-    auto *copy = addButton(header, QStringLiteral("伝票複写"), "copyVoucher");
+    auto* copy = addButton(header, QStringLiteral("伝票複写"), "copyVoucher");
     connect(copy, &QPushButton::clicked, this, &VoucherEntryWindow::copyVoucher);
-    auto *drop = addButton(header, QStringLiteral("伝票削除"), "deleteVoucher");
+    auto* drop = addButton(header, QStringLiteral("伝票削除"), "deleteVoucher");
     connect(drop, &QPushButton::clicked, this, &VoucherEntryWindow::deleteVoucher);
-    auto *single = addButton(header, QStringLiteral("単票印刷"), "printSingle", "表示されている伝票を印刷します。");
+    auto* single = addButton(header, QStringLiteral("単票印刷"), "printSingle", "表示されている伝票を印刷します。");
     single->setEnabled(false);
-    for (auto *b : {fresh, insert, remove, undo, write, copy, drop, single})
+    for (auto* b : {fresh, insert, remove, undo, write, copy, drop, single})
         second->addWidget(b);
     second->addSpacing(18);
     adjusting_ = new QCheckBox(QStringLiteral("整理伝票"), header);
@@ -310,7 +314,7 @@ QWidget *VoucherEntryWindow::buildHeader(QWidget *page) {
         if (!on)
             popup_->hide();
     });
-    for (auto *c : {adjusting_, unsettled_, popupBox_})
+    for (auto* c : {adjusting_, unsettled_, popupBox_})
         second->addWidget(c);
     second->addSpacing(18);
     savedLabel_ = new QLabel(qs(vouchers::kMsgSaved), header);
@@ -323,7 +327,7 @@ QWidget *VoucherEntryWindow::buildHeader(QWidget *page) {
     return header;
 }
 
-bool VoucherEntryWindow::windowKey(QKeyEvent *key) {
+bool VoucherEntryWindow::windowKey(QKeyEvent* key) {
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
     switch (key->key()) {
@@ -344,7 +348,7 @@ bool VoucherEntryWindow::windowKey(QKeyEvent *key) {
     }
 }
 
-void VoucherEntryWindow::keyPressEvent(QKeyEvent *event) {
+void VoucherEntryWindow::keyPressEvent(QKeyEvent* event) {
     // The window's keys from anywhere but the entry fields (those see them first).
     if (!windowKey(event))
         QDialog::keyPressEvent(event);
@@ -402,11 +406,11 @@ void VoucherEntryWindow::refreshList(std::optional<int> positionOn) {
     listPos_ = list_.empty() ? -1 : static_cast<int>(list_.size()) - 1;
     if (positionOn && !list_.empty()) {
         const auto at = std::lower_bound(list_.begin(), list_.end(), *positionOn,
-                                         [](const vouchers::VoucherListEntry &e, int n) { return e.number < n; });
+                                         [](const vouchers::VoucherListEntry& e, int n) { return e.number < n; });
         listPos_ = at == list_.end() ? static_cast<int>(list_.size()) - 1 : static_cast<int>(at - list_.begin());
     }
     count_->setText(QString::number(list_.size()));
-    for (QToolButton *b : navigator_)
+    for (QToolButton* b : navigator_)
         b->setEnabled(!list_.empty());
 }
 
@@ -448,7 +452,7 @@ void VoucherEntryWindow::resetAndLoad() {
             mode_ = Mode::New;
         } else {
             guarded(ctx_.messages, this, [&] { buffer_->load(lines); });
-            const auto &first = lines.front();
+            const auto& first = lines.front();
             showDate(first.date);
             entryUnit_ = first.unit;
             if (entryUnit_ >= 0 && entryUnit_ < units_->count())
@@ -459,9 +463,8 @@ void VoucherEntryWindow::resetAndLoad() {
     }
     if (mode_ == Mode::New) {
         number_ = 0;
-        guarded(ctx_.messages, this, [&] {
-            number_ = vouchers::nextVoucherNumber(ctx_.store, ctx_.session.numberingMode, entryUnit_);
-        });
+        guarded(ctx_.messages, this,
+                [&] { number_ = vouchers::nextVoucherNumber(ctx_.store, ctx_.session.numberingMode, entryUnit_); });
         if (year_->text().isEmpty() || month_->text().isEmpty() || day_->text().isEmpty())
             showDate(ctx_.today());
         guarded(ctx_.messages, this, [&] { buffer_->clear(); });
@@ -482,7 +485,7 @@ void VoucherEntryWindow::showMode() {
     templateButton_->setText(fresh ? QStringLiteral("雛型読出") : QStringLiteral("雛型登録"));
     templateButton_->setToolTip(fresh ? QStringLiteral("登録した振替仕訳の雛型を読み込みます。")
                                       : QStringLiteral("画面の振替伝票を雛型として登録します。"));
-    for (const char *name : {"copyVoucher", "undo", "deleteVoucher", "newVoucher"})
+    for (const char* name : {"copyVoucher", "undo", "deleteVoucher", "newVoucher"})
         button(QString::fromLatin1(name))->setVisible(!fresh);
     numberShown_->setText(number_ > 0 ? QString::number(number_) : QString());
 }
@@ -506,9 +509,9 @@ bool VoucherEntryWindow::save() {
     if (!buffer_ || saving_)
         return false;
     saving_ = true;
-    QPushButton *write = button(QStringLiteral("save"));
+    QPushButton* write = button(QStringLiteral("save"));
     write->setEnabled(false);
-    QLineEdit *returnTo = visiting_;
+    QLineEdit* returnTo = visiting_;
     bool saved = false;
 
     // The field being left completes its work first.
@@ -523,9 +526,8 @@ bool VoucherEntryWindow::save() {
     if (yearRefused) {
         ctx_.messages.warning(this, qs(*yearRefused));
         moveFocus(year_);
-    } else if (guarded(ctx_.messages, this, fault, [&] {
-                   failure = vouchers::validateVoucher(ctx_.store, voucher, ctx_.session.fiscalStart);
-               })) {
+    } else if (guarded(ctx_.messages, this, fault,
+                       [&] { failure = vouchers::validateVoucher(ctx_.store, voucher, ctx_.session.fiscalStart); })) {
         if (failure) {
             if (failure->errorIcon)
                 ctx_.messages.error(this, qs(failure->message));
@@ -537,7 +539,7 @@ bool VoucherEntryWindow::save() {
                 // The side whose code and amount do not go together, at its empty field; or the
                 // sub-account the line still needs.
                 const int r = failure->row - 1;
-                const auto &row = buffer_->rows()[static_cast<std::size_t>(r)];
+                const auto& row = buffer_->rows()[static_cast<std::size_t>(r)];
                 EntryField f = EntryField::DebitCode;
                 if (row.debit.code.empty() != !row.debit.amount)
                     f = row.debit.code.empty() ? EntryField::DebitCode : EntryField::DebitAmount;
@@ -584,7 +586,7 @@ void VoucherEntryWindow::newVoucher() {
 void VoucherEntryWindow::insertRow() {
     if (!buffer_)
         return;
-    QLineEdit *returnTo = visiting_;
+    QLineEdit* returnTo = visiting_;
     if (visiting_)
         leaveField(visiting_);
     const int row = grid_->currentRow();
@@ -630,9 +632,8 @@ void VoucherEntryWindow::copyVoucher() {
         return;
     // The lines, marks and date stay; the number shown is the one a save would take now.
     mode_ = Mode::New;
-    guarded(ctx_.messages, this, [&] {
-        number_ = vouchers::nextVoucherNumber(ctx_.store, ctx_.session.numberingMode, entryUnit_);
-    });
+    guarded(ctx_.messages, this,
+            [&] { number_ = vouchers::nextVoucherNumber(ctx_.store, ctx_.session.numberingMode, entryUnit_); });
     showMode();
     moveFocus(day_);
 }
@@ -679,7 +680,7 @@ void VoucherEntryWindow::searchNumber() {
     bool ok = false;
     const int wanted = search_->text().toInt(&ok);
     const auto at = std::find_if(list_.begin(), list_.end(),
-                                 [wanted](const vouchers::VoucherListEntry &e) { return e.number == wanted; });
+                                 [wanted](const vouchers::VoucherListEntry& e) { return e.number == wanted; });
     if (!ok || at == list_.end()) {
         QApplication::beep();
         search_->selectAll();
@@ -726,7 +727,7 @@ void VoucherEntryWindow::openTemplates() {
         showAllRows();
     } else {
         TemplateDialog dialog(ctx_, TemplateDialog::Mode::Register, this);
-        const auto &rows = buffer_->rows();
+        const auto& rows = buffer_->rows();
         dialog.setVoucher({rows.begin(), rows.end()}, entryUnit_, adjusting_->isChecked(), unsettled_->isChecked());
         dialog.exec();
     }

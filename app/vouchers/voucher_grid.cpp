@@ -20,44 +20,71 @@ namespace {
 using F = EntryField;
 
 // Grid columns of a panel; the headings and the totals use the same ones so everything lines up.
-enum Column { RowNo, Code, Name, Amount, Class, ClassName, SideGap, CreditCode, CreditName, CreditAmount,
-              CreditClass, CreditClassName, DescGap, Description, Rest };
+enum Column {
+    RowNo,
+    Code,
+    Name,
+    Amount,
+    Class,
+    ClassName,
+    SideGap,
+    CreditCode,
+    CreditName,
+    CreditAmount,
+    CreditClass,
+    CreditClassName,
+    DescGap,
+    Description,
+    Rest
+};
 
 const QColor kEvenRow(255, 255, 255);
 const QColor kOddRow(242, 244, 247);
 const QColor kCurrentRow(222, 233, 248);
 const QColor kBand(232, 236, 242); // headings and totals
 
-int sideOffset(bool debit) { return debit ? 0 : CreditCode - Code; }
+int sideOffset(bool debit) {
+    return debit ? 0 : CreditCode - Code;
+}
 
 constexpr int kPanelMargin = 4;
 constexpr int kPanelSpacing = 4;
 
-QGridLayout *panelLayout(QFrame *panel) {
-    auto *grid = new QGridLayout(panel);
+QGridLayout* panelLayout(QFrame* panel) {
+    auto* grid = new QGridLayout(panel);
     grid->setContentsMargins(kPanelMargin, 2, kPanelMargin, 2);
     grid->setHorizontalSpacing(kPanelSpacing);
     grid->setVerticalSpacing(2);
     return grid;
 }
 
-QString classText(const std::optional<int> &c) { return c ? QString::number(*c) : QString(); }
+QString classText(const std::optional<int>& c) {
+    return c ? QString::number(*c) : QString();
+}
 
 } // namespace
 
-bool isDebitField(EntryField f) { return f <= F::DebitClassName; }
-bool isCreditField(EntryField f) { return f >= F::CreditCode && f <= F::CreditClassName; }
+bool isDebitField(EntryField f) {
+    return f <= F::DebitClassName;
+}
+bool isCreditField(EntryField f) {
+    return f >= F::CreditCode && f <= F::CreditClassName;
+}
 bool isNameField(EntryField f) {
     switch (f) {
-    case F::DebitName: case F::DebitSubName: case F::DebitClassName:
-    case F::CreditName: case F::CreditSubName: case F::CreditClassName:
+    case F::DebitName:
+    case F::DebitSubName:
+    case F::DebitClassName:
+    case F::CreditName:
+    case F::CreditSubName:
+    case F::CreditClassName:
         return true;
     default:
         return false;
     }
 }
 
-VoucherGrid::VoucherGrid(QWidget *parent) : QWidget(parent) {
+VoucherGrid::VoucherGrid(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("voucherGrid"));
     // Names read as text, not as fields one could type into.
     setStyleSheet(QStringLiteral("QLineEdit[readOnly=\"true\"] { border: none; background: transparent; }"));
@@ -75,14 +102,14 @@ VoucherGrid::VoucherGrid(QWidget *parent) : QWidget(parent) {
     m_.description = wide * 14 + pad; // at least; the descriptions take the rest of the width
     m_.spacing = 10;
 
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buildHeadings());
 
-    auto *rows = new QWidget;
+    auto* rows = new QWidget;
     rows->setObjectName(QStringLiteral("voucherRows"));
-    auto *rowsLayout = new QVBoxLayout(rows);
+    auto* rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(0);
     for (int r = 0; r < vouchers::kEntryRows; ++r)
@@ -104,8 +131,8 @@ VoucherGrid::VoucherGrid(QWidget *parent) : QWidget(parent) {
         shade(r);
 }
 
-QFrame *VoucherGrid::band(const char *name, int lines) {
-    auto *frame = new QFrame(this);
+QFrame* VoucherGrid::band(const char* name, int lines) {
+    auto* frame = new QFrame(this);
     frame->setObjectName(QString::fromLatin1(name));
     frame->setAutoFillBackground(true);
     QPalette p = frame->palette();
@@ -115,9 +142,9 @@ QFrame *VoucherGrid::band(const char *name, int lines) {
     return frame;
 }
 
-QLabel *VoucherGrid::bandLabel(QFrame *frame, const QString &text, int line, int first, int last,
+QLabel* VoucherGrid::bandLabel(QFrame* frame, const QString& text, int line, int first, int last,
                                Qt::Alignment alignment, bool bold) {
-    auto *label = new QLabel(text, frame);
+    auto* label = new QLabel(text, frame);
     label->setAlignment(alignment);
     if (bold) {
         QFont f = font();
@@ -128,8 +155,8 @@ QLabel *VoucherGrid::bandLabel(QFrame *frame, const QString &text, int line, int
     return label;
 }
 
-QFrame *VoucherGrid::buildHeadings() {
-    QFrame *frame = band("voucherHeadings", 2);
+QFrame* VoucherGrid::buildHeadings() {
+    QFrame* frame = band("voucherHeadings", 2);
     for (bool debit : {true, false}) {
         const int o = sideOffset(debit);
         bandLabel(frame, debit ? QStringLiteral("借方科目コード") : QStringLiteral("貸方科目コード"), 0, Code + o,
@@ -144,14 +171,14 @@ QFrame *VoucherGrid::buildHeadings() {
     return frame;
 }
 
-QFrame *VoucherGrid::buildTotals() {
-    QFrame *frame = band("voucherTotals", 1);
+QFrame* VoucherGrid::buildTotals() {
+    QFrame* frame = band("voucherTotals", 1);
     for (bool debit : {true, false}) {
         const int o = sideOffset(debit);
         bandLabel(frame, debit ? QStringLiteral("借方合計") : QStringLiteral("貸方合計"), 0, Name + o, Name + o,
                   Qt::AlignRight | Qt::AlignVCenter, false);
-        QLabel *total = bandLabel(frame, QStringLiteral("0"), 0, Amount + o, Amount + o,
-                                  Qt::AlignRight | Qt::AlignVCenter, true);
+        QLabel* total =
+            bandLabel(frame, QStringLiteral("0"), 0, Amount + o, Amount + o, Qt::AlignRight | Qt::AlignVCenter, true);
         total->setObjectName(debit ? QStringLiteral("debitTotal") : QStringLiteral("creditTotal"));
         // Where the amounts' own digits end inside their fields.
         total->setContentsMargins(0, 0, 6, 0);
@@ -161,8 +188,8 @@ QFrame *VoucherGrid::buildTotals() {
 }
 
 int VoucherGrid::columnWidth(int c) const {
-    const int widths[] = {m_.rowNo, m_.code, m_.name, m_.amount, m_.cls, m_.clsName, m_.spacing,
-                          m_.code, m_.name, m_.amount, m_.cls, m_.clsName, m_.spacing, m_.description};
+    const int widths[] = {m_.rowNo, m_.code, m_.name,   m_.amount, m_.cls,     m_.clsName, m_.spacing,
+                          m_.code,  m_.name, m_.amount, m_.cls,    m_.clsName, m_.spacing, m_.description};
     return widths[c];
 }
 
@@ -173,30 +200,29 @@ void VoucherGrid::placeBands() {
     x[0] = kPanelMargin;
     for (int c = 0; c < Rest; ++c)
         x[c + 1] = x[c] + columnWidth(c) + kPanelSpacing;
-    const int descriptionRight =
-        std::max(x[Description] + columnWidth(Description),
-                 width() - scroll_->verticalScrollBar()->sizeHint().width() - kPanelMargin);
+    const int descriptionRight = std::max(x[Description] + columnWidth(Description),
+                                          width() - scroll_->verticalScrollBar()->sizeHint().width() - kPanelMargin);
     const int lineHeight = fontMetrics().height() + 4;
-    for (const auto &b : bandLabels_) {
+    for (const auto& b : bandLabels_) {
         const int left = x[b.first];
         const int right = b.last == Description ? descriptionRight : x[b.last] + columnWidth(b.last);
         b.label->setGeometry(left, 4 + b.line * lineHeight, right - left, lineHeight);
     }
 }
 
-void VoucherGrid::resizeEvent(QResizeEvent *event) {
+void VoucherGrid::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeBands();
 }
 
-QFrame *VoucherGrid::buildPanel(int row) {
-    auto *panel = new QFrame;
+QFrame* VoucherGrid::buildPanel(int row) {
+    auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("row%1").arg(row + 1));
     panel->setAutoFillBackground(true);
-    auto *grid = panelLayout(panel);
+    auto* grid = panelLayout(panel);
     applyColumns(grid);
 
-    auto *number = new QLabel(QString::number(row + 1), panel);
+    auto* number = new QLabel(QString::number(row + 1), panel);
     number->setAlignment(Qt::AlignRight | Qt::AlignTop);
     number->setFixedWidth(m_.rowNo);
     number->setContentsMargins(0, 4, 2, 0);
@@ -204,7 +230,7 @@ QFrame *VoucherGrid::buildPanel(int row) {
     rowNumbers_[row] = number;
 
     auto add = [&](EntryField f, int line, int column, int width, bool readOnly) {
-        auto *edit = new QLineEdit(panel);
+        auto* edit = new QLineEdit(panel);
         edit->setObjectName(QStringLiteral("r%1f%2").arg(row + 1).arg(int(f)));
         if (column == Description)
             edit->setMinimumWidth(width);
@@ -222,39 +248,39 @@ QFrame *VoucherGrid::buildPanel(int row) {
     for (bool debit : {true, false}) {
         const int o = sideOffset(debit);
         const auto at = [debit](EntryField d, EntryField c) { return debit ? d : c; };
-        auto *code = add(at(F::DebitCode, F::CreditCode), 0, Code + o, m_.code, false);
+        auto* code = add(at(F::DebitCode, F::CreditCode), 0, Code + o, m_.code, false);
         makeAsciiField(code, 5);
         code->setToolTip(hint(debit ? "エンターキーを押すと、\r\n科目一覧または借方学習箱が出ます。"
                                     : "エンターキーを押すと、\r\n科目一覧または貸方学習箱が出ます。"));
         add(at(F::DebitName, F::CreditName), 0, Name + o, m_.name, true);
-        auto *sub = add(at(F::DebitSub, F::CreditSub), 1, Code + o, m_.code, false);
+        auto* sub = add(at(F::DebitSub, F::CreditSub), 1, Code + o, m_.code, false);
         makeAsciiField(sub, 3);
         add(at(F::DebitSubName, F::CreditSubName), 1, Name + o, m_.name, true);
-        auto *amount = add(at(F::DebitAmount, F::CreditAmount), 0, Amount + o, m_.amount, false);
+        auto* amount = add(at(F::DebitAmount, F::CreditAmount), 0, Amount + o, m_.amount, false);
         makeAsciiField(amount, 16);
         amount->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9,]*")), amount));
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         amount->setToolTip(hint(debit ? "金額を入れて、\r\nエンターキーを押してください。"
                                       : "空白のまま、\r\nエンターキーを押すと、金額が自動的に入ります。"));
-        auto *cls = add(at(F::DebitClass, F::CreditClass), 0, Class + o, m_.cls, false);
+        auto* cls = add(at(F::DebitClass, F::CreditClass), 0, Class + o, m_.cls, false);
         makeAsciiField(cls, 2);
         cls->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), cls));
         cls->setAlignment(Qt::AlignCenter);
         cls->setToolTip(hint("0　非課税\r\n1　課　税\r\n2　免　税\r\n3　使途特定\r\n4　不特定\r\n5　その他"));
         add(at(F::DebitClassName, F::CreditClassName), 0, ClassName + o, m_.clsName, true);
     }
-    auto *d1 = add(F::Description1, 0, Description, m_.description, false);
+    auto* d1 = add(F::Description1, 0, Description, m_.description, false);
     d1->setValidator(new ByteWidthValidator(40, d1));
     d1->setToolTip(hint("空白の状態で、エンターキーを押すと\r\n摘要名の学習箱が出ます。\r\nまた、\r\n"
                         "Ctrlキーを押しながら\r\n←　→キーを押すと、カーソルが移動します。"));
-    auto *d2 = add(F::Description2, 1, Description, m_.description, false);
+    auto* d2 = add(F::Description2, 1, Description, m_.description, false);
     d2->setValidator(new ByteWidthValidator(40, d2));
     d2->setToolTip(hint("摘要名の入力"));
     panels_[row] = panel;
     return panel;
 }
 
-void VoucherGrid::applyColumns(QGridLayout *grid) const {
+void VoucherGrid::applyColumns(QGridLayout* grid) const {
     for (int c = 0; c < Rest; ++c) {
         grid->setColumnMinimumWidth(c, columnWidth(c));
         grid->setColumnStretch(c, c == Description ? 1 : 0);
@@ -263,13 +289,13 @@ void VoucherGrid::applyColumns(QGridLayout *grid) const {
     }
 }
 
-QLineEdit *VoucherGrid::field(int row, EntryField f) const {
+QLineEdit* VoucherGrid::field(int row, EntryField f) const {
     if (row < 0 || row >= vouchers::kEntryRows)
         return nullptr;
     return fields_[static_cast<std::size_t>(row)][static_cast<std::size_t>(f)];
 }
 
-std::optional<FieldAt> VoucherGrid::locate(const QObject *widget) const {
+std::optional<FieldAt> VoucherGrid::locate(const QObject* widget) const {
     if (!widget)
         return std::nullopt;
     for (int r = 0; r < vouchers::kEntryRows; ++r) {
@@ -283,9 +309,9 @@ std::optional<FieldAt> VoucherGrid::locate(const QObject *widget) const {
     return std::nullopt;
 }
 
-void VoucherGrid::showRow(int row, const vouchers::EntryRow &r, const QWidget *typing) {
-    auto set = [&](EntryField f, const QString &text) {
-        QLineEdit *edit = field(row, f);
+void VoucherGrid::showRow(int row, const vouchers::EntryRow& r, const QWidget* typing) {
+    auto set = [&](EntryField f, const QString& text) {
+        QLineEdit* edit = field(row, f);
         if (edit->text() != text)
             edit->setText(text);
         if (edit->isReadOnly()) {
@@ -293,13 +319,13 @@ void VoucherGrid::showRow(int row, const vouchers::EntryRow &r, const QWidget *t
             edit->setCursorPosition(0);
         }
     };
-    auto side = [&](const vouchers::EntrySide &s, bool debit) {
+    auto side = [&](const vouchers::EntrySide& s, bool debit) {
         const auto at = [debit](EntryField d, EntryField c) { return debit ? d : c; };
         set(at(F::DebitCode, F::CreditCode), QString::fromStdString(s.code));
         set(at(F::DebitName, F::CreditName), QString::fromStdString(s.name));
         set(at(F::DebitSub, F::CreditSub), QString::fromStdString(s.subCode));
         set(at(F::DebitSubName, F::CreditSubName), QString::fromStdString(s.subName));
-        QLineEdit *amount = field(row, at(F::DebitAmount, F::CreditAmount));
+        QLineEdit* amount = field(row, at(F::DebitAmount, F::CreditAmount));
         const QString shown = amountText(s.amount);
         set(at(F::DebitAmount, F::CreditAmount), amount == typing ? plainAmountText(shown) : shown);
         set(at(F::DebitClass, F::CreditClass), classText(s.taxClass));
@@ -326,23 +352,23 @@ void VoucherGrid::setCurrentRow(int row) {
 }
 
 void VoucherGrid::shade(int row) {
-    QFrame *panel = panels_[static_cast<std::size_t>(row)];
+    QFrame* panel = panels_[static_cast<std::size_t>(row)];
     QPalette p = panel->palette();
     p.setColor(QPalette::Window, row == current_ ? kCurrentRow : (row % 2 ? kOddRow : kEvenRow));
     panel->setPalette(p);
-    QLabel *number = rowNumbers_[static_cast<std::size_t>(row)];
+    QLabel* number = rowNumbers_[static_cast<std::size_t>(row)];
     QFont f = number->font();
     f.setBold(row == current_);
     number->setFont(f);
 }
 
-void VoucherGrid::ensureVisible(QWidget *field) {
+void VoucherGrid::ensureVisible(QWidget* field) {
     // The whole two-line panel, and only up and down: the columns stay under their headings.
     const auto at = locate(field);
     if (!at)
         return;
-    const QFrame *panel = panels_[static_cast<std::size_t>(at->row)];
-    QScrollBar *bar = scroll_->verticalScrollBar();
+    const QFrame* panel = panels_[static_cast<std::size_t>(at->row)];
+    QScrollBar* bar = scroll_->verticalScrollBar();
     const int top = panel->y();
     const int bottom = top + panel->height();
     const int height = scroll_->viewport()->height();

@@ -22,9 +22,22 @@ class QGridLayout;
 namespace koeki::app {
 
 enum class EntryField {
-    DebitCode, DebitName, DebitSub, DebitSubName, DebitAmount, DebitClass, DebitClassName,
-    CreditCode, CreditName, CreditSub, CreditSubName, CreditAmount, CreditClass, CreditClassName,
-    Description1, Description2,
+    DebitCode,
+    DebitName,
+    DebitSub,
+    DebitSubName,
+    DebitAmount,
+    DebitClass,
+    DebitClassName,
+    CreditCode,
+    CreditName,
+    CreditSub,
+    CreditSubName,
+    CreditAmount,
+    CreditClass,
+    CreditClassName,
+    Description1,
+    Description2,
 };
 inline constexpr int kEntryFieldCount = 16;
 
@@ -41,41 +54,41 @@ struct FieldAt {
 class VoucherGrid : public QWidget {
     Q_OBJECT
 public:
-    explicit VoucherGrid(QWidget *parent = nullptr);
+    explicit VoucherGrid(QWidget* parent = nullptr);
 
-    QLineEdit *field(int row, EntryField f) const;
-    std::optional<FieldAt> locate(const QObject *widget) const;
-    QScrollArea *scrollArea() const { return scroll_; }
-    QLabel *debitTotal() const { return debitTotal_; }
-    QLabel *creditTotal() const { return creditTotal_; }
+    QLineEdit* field(int row, EntryField f) const;
+    std::optional<FieldAt> locate(const QObject* widget) const;
+    QScrollArea* scrollArea() const { return scroll_; }
+    QLabel* debitTotal() const { return debitTotal_; }
+    QLabel* creditTotal() const { return creditTotal_; }
 
     // Shows one buffer row; the amount field being typed into (`typing`) shows its digits without
     // separators.
-    void showRow(int row, const vouchers::EntryRow &r, const QWidget *typing = nullptr);
+    void showRow(int row, const vouchers::EntryRow& r, const QWidget* typing = nullptr);
     void showTotals(util::Money debit, util::Money credit);
     // The current row is marked and scrolled into sight.
     void setCurrentRow(int row);
     int currentRow() const { return current_; }
-    void ensureVisible(QWidget *field);
+    void ensureVisible(QWidget* field);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QFrame *buildHeadings();
-    QFrame *buildTotals();
-    QFrame *buildPanel(int row);
+    QFrame* buildHeadings();
+    QFrame* buildTotals();
+    QFrame* buildPanel(int row);
     void shade(int row);
-    void applyColumns(QGridLayout *grid) const;
+    void applyColumns(QGridLayout* grid) const;
     int columnWidth(int column) const;
-    QFrame *band(const char *name, int lines);
-    QLabel *bandLabel(QFrame *frame, const QString &text, int line, int first, int last, Qt::Alignment alignment,
+    QFrame* band(const char* name, int lines);
+    QLabel* bandLabel(QFrame* frame, const QString& text, int line, int first, int last, Qt::Alignment alignment,
                       bool bold);
     void placeBands();
 
     // A label of the headings or totals, placed over the panels' columns first … last.
     struct BandLabel {
-        QLabel *label;
+        QLabel* label;
         int line, first, last;
     };
     std::vector<BandLabel> bandLabels_;
@@ -84,12 +97,12 @@ private:
         int rowNo, code, name, amount, cls, clsName, description, spacing;
     } m_{};
 
-    std::array<std::array<QLineEdit *, kEntryFieldCount>, vouchers::kEntryRows> fields_{};
-    std::array<QFrame *, vouchers::kEntryRows> panels_{};
-    std::array<QLabel *, vouchers::kEntryRows> rowNumbers_{};
-    QScrollArea *scroll_ = nullptr;
-    QLabel *debitTotal_ = nullptr;
-    QLabel *creditTotal_ = nullptr;
+    std::array<std::array<QLineEdit*, kEntryFieldCount>, vouchers::kEntryRows> fields_{};
+    std::array<QFrame*, vouchers::kEntryRows> panels_{};
+    std::array<QLabel*, vouchers::kEntryRows> rowNumbers_{};
+    QScrollArea* scroll_ = nullptr;
+    QLabel* debitTotal_ = nullptr;
+    QLabel* creditTotal_ = nullptr;
     int current_ = 0;
 };
 

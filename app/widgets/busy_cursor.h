@@ -13,8 +13,8 @@ public:
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
 } // namespace koeki::app

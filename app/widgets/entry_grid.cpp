@@ -13,8 +13,7 @@ public:
     explicit EntryDelegate(EntryGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
 protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
+    bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -33,8 +32,7 @@ private:
 };
 } // namespace
 
-EntryGrid::EntryGrid(QWidget* parent) : QTableView(parent)
-{
+EntryGrid::EntryGrid(QWidget* parent) : QTableView(parent) {
     setItemDelegate(new EntryDelegate(this));
     setAlternatingRowColors(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -45,10 +43,10 @@ EntryGrid::EntryGrid(QWidget* parent) : QTableView(parent)
     horizontalHeader()->setHighlightSections(false);
 }
 
-void EntryGrid::advance()
-{
+void EntryGrid::advance() {
     auto* m = model();
-    if (!m) return;
+    if (!m)
+        return;
     QModelIndex at = currentIndex();
     int row = at.isValid() ? at.row() : 0, col = at.isValid() ? at.column() : -1;
     for (int tries = 0; tries < m->columnCount() * 2 + 1; ++tries) {
@@ -57,14 +55,15 @@ void EntryGrid::advance()
             col = 0;
             ++row;
         }
-        if (row >= m->rowCount()) return;
-        if (!skipped_.contains(col) && !isColumnHidden(col)) break;
+        if (row >= m->rowCount())
+            return;
+        if (!skipped_.contains(col) && !isColumnHidden(col))
+            break;
     }
     setCurrentIndex(m->index(row, col));
 }
 
-void EntryGrid::keyPressEvent(QKeyEvent* event)
-{
+void EntryGrid::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         handleEnter();
         event->accept();
@@ -73,19 +72,19 @@ void EntryGrid::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
-void EntryGrid::handleEnter()
-{
+void EntryGrid::handleEnter() {
     bool handled = false;
     emit enterPressed(currentIndex(), &handled);
-    if (!handled) advance();
+    if (!handled)
+        advance();
 }
 
-bool EntryGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
-{
+bool EntryGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     // Enter is ours; it never opens an editor.
     if (event && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) return false;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            return false;
     }
     return QTableView::edit(index, trigger, event);
 }

@@ -33,7 +33,11 @@ private:
 
 // The message colours of the grids: rows that cannot be chosen or edited, and accounts with
 // sub-accounts.
-inline QColor lockedRowColour() { return QColor(0, 0, 200); }
-inline QColor subAccountRowColour() { return QColor(200, 0, 0); }
+inline QColor lockedRowColour() {
+    return QColor(0, 0, 200);
+}
+inline QColor subAccountRowColour() {
+    return QColor(200, 0, 0);
+}
 
 } // namespace koeki::app

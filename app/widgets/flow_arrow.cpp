@@ -5,7 +5,7 @@
 
 namespace koeki::app {
 
-FlowArrow::FlowArrow(Direction direction, QWidget *parent) : QWidget(parent), direction_(direction) {
+FlowArrow::FlowArrow(Direction direction, QWidget* parent) : QWidget(parent), direction_(direction) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -13,7 +13,7 @@ QSize FlowArrow::sizeHint() const {
     return direction_ == Direction::Down ? QSize(28, 18) : QSize(28, 28);
 }
 
-void FlowArrow::paintEvent(QPaintEvent *) {
+void FlowArrow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

@@ -7,11 +7,11 @@ namespace koeki::app {
 class FlowArrow : public QWidget {
 public:
     enum class Direction { Down, Right };
-    explicit FlowArrow(Direction direction, QWidget *parent = nullptr);
+    explicit FlowArrow(Direction direction, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     Direction direction_;

@@ -12,19 +12,22 @@
 
 namespace koeki::app {
 
-render::TableExport tableFromView(const QTableView& view, const QString& sheetName)
-{
+render::TableExport tableFromView(const QTableView& view, const QString& sheetName) {
     render::TableExport t;
     t.sheet = sheetName.toStdString();
     const QAbstractItemModel* m = view.model();
-    if (!m) return t;
+    if (!m)
+        return t;
     QList<int> columns;
     for (int c = 0; c < m->columnCount(); ++c)
-        if (!view.isColumnHidden(c)) columns << c;
-    for (int c : columns) t.headers.push_back(m->headerData(c, Qt::Horizontal).toString().toStdString());
+        if (!view.isColumnHidden(c))
+            columns << c;
+    for (int c : columns)
+        t.headers.push_back(m->headerData(c, Qt::Horizontal).toString().toStdString());
     static const QRegularExpression amount(QStringLiteral("^[-△]?[0-9][0-9,]*$"));
     for (int r = 0; r < m->rowCount(); ++r) {
-        if (view.isRowHidden(r)) continue;
+        if (view.isRowHidden(r))
+            continue;
         std::vector<render::TableCell> row;
         for (int c : columns) {
             QModelIndex ix = m->index(r, c);
@@ -40,9 +43,11 @@ render::TableExport tableFromView(const QTableView& view, const QString& sheetNa
                 digits.remove(QStringLiteral("△")).remove('-');
                 bool ok = false;
                 qlonglong n = digits.toLongLong(&ok);
-                if (ok) cell.number = negative ? -n : n;
+                if (ok)
+                    cell.number = negative ? -n : n;
             }
-            if (!cell.number) cell.text = text.toStdString();
+            if (!cell.number)
+                cell.text = text.toStdString();
             QFont f = m->data(ix, Qt::FontRole).value<QFont>();
             cell.bold = f.bold();
             row.push_back(cell);
@@ -53,14 +58,15 @@ render::TableExport tableFromView(const QTableView& view, const QString& sheetNa
 }
 
 QString exportGrid(QWidget* parent, const QTableView& view, const QString& sheetName, MessageSink& messages,
-                   const FileChooser& chooseFile)
-{
+                   const FileChooser& chooseFile) {
     QString suggested = QDir::home().filePath(sheetName + QStringLiteral(".xlsx"));
     QString file = chooseFile ? chooseFile(parent, suggested)
                               : QFileDialog::getSaveFileName(parent, QStringLiteral("エクセル出力"), suggested,
                                                              QStringLiteral("Excel ブック (*.xlsx)"));
-    if (file.isEmpty()) return {};
-    if (!file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) file += QStringLiteral(".xlsx");
+    if (file.isEmpty())
+        return {};
+    if (!file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        file += QStringLiteral(".xlsx");
     auto table = tableFromView(view, sheetName);
     try {
         render::writeXlsx(table, file.toStdString());
@@ -68,7 +74,8 @@ QString exportGrid(QWidget* parent, const QTableView& view, const QString& sheet
         messages.warning(parent, QStringLiteral("エクセルファイルを保存できませんでした。\n") + file);
         return {};
     }
-    if (auto* clip = QApplication::clipboard()) clip->setText(QString::fromStdString(render::toTsv(table)));
+    if (auto* clip = QApplication::clipboard())
+        clip->setText(QString::fromStdString(render::toTsv(table)));
     messages.information(parent, QStringLiteral("エクセルファイルに出力しました。\n") + file);
     return file;
 }

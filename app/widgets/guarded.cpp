@@ -8,14 +8,13 @@
 
 namespace koeki::app {
 
-bool guarded(MessageSink &messages, QWidget *parent, const QString &faultMessage,
-             const std::function<void()> &action) {
+bool guarded(MessageSink& messages, QWidget* parent, const QString& faultMessage, const std::function<void()>& action) {
     try {
         action();
         return true;
-    } catch (const Refusal &r) {
+    } catch (const Refusal& r) {
         messages.warning(parent, QString::fromStdString(r.what()));
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         qWarning().noquote() << "koeki:" << e.what();
         messages.error(parent, faultMessage);
     }

@@ -9,11 +9,10 @@
 namespace koeki::app {
 
 // What the user reads when a fault has no more specific message of its own.
-inline constexpr const char *kMsgFault = "処理中にエラーが発生しました。";
+inline constexpr const char* kMsgFault = "処理中にエラーが発生しました。";
 
-bool guarded(MessageSink &messages, QWidget *parent, const QString &faultMessage,
-             const std::function<void()> &action);
-inline bool guarded(MessageSink &messages, QWidget *parent, const std::function<void()> &action) {
+bool guarded(MessageSink& messages, QWidget* parent, const QString& faultMessage, const std::function<void()>& action);
+inline bool guarded(MessageSink& messages, QWidget* parent, const std::function<void()>& action) {
     return guarded(messages, parent, QString::fromUtf8(kMsgFault), action);
 }
 

@@ -4,11 +4,11 @@
 
 namespace koeki::app {
 
-HotSpot::HotSpot(QWidget *parent) : QWidget(parent) {
+HotSpot::HotSpot(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void HotSpot::mouseDoubleClickEvent(QMouseEvent *event) {
+void HotSpot::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         emit doubleClicked();
     event->accept();

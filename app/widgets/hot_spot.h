@@ -7,14 +7,14 @@ namespace koeki::app {
 class HotSpot : public QWidget {
     Q_OBJECT
 public:
-    explicit HotSpot(QWidget *parent = nullptr);
+    explicit HotSpot(QWidget* parent = nullptr);
     QSize sizeHint() const override { return {48, 32}; }
 
 signals:
     void doubleClicked();
 
 protected:
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 } // namespace koeki::app

@@ -14,20 +14,20 @@ namespace koeki::app {
 class MessageSink {
 public:
     virtual ~MessageSink() = default;
-    virtual void information(QWidget *parent, const QString &text) = 0;
-    virtual void warning(QWidget *parent, const QString &text) = 0;
-    virtual void error(QWidget *parent, const QString &text) = 0;
-    virtual QMessageBox::StandardButton question(QWidget *parent, const QString &text,
+    virtual void information(QWidget* parent, const QString& text) = 0;
+    virtual void warning(QWidget* parent, const QString& text) = 0;
+    virtual void error(QWidget* parent, const QString& text) = 0;
+    virtual QMessageBox::StandardButton question(QWidget* parent, const QString& text,
                                                  QMessageBox::StandardButtons buttons) = 0;
 };
 
 // Real message boxes, titled with the program's name.
 class QtMessageSink : public MessageSink {
 public:
-    void information(QWidget *parent, const QString &text) override;
-    void warning(QWidget *parent, const QString &text) override;
-    void error(QWidget *parent, const QString &text) override;
-    QMessageBox::StandardButton question(QWidget *parent, const QString &text,
+    void information(QWidget* parent, const QString& text) override;
+    void warning(QWidget* parent, const QString& text) override;
+    void error(QWidget* parent, const QString& text) override;
+    QMessageBox::StandardButton question(QWidget* parent, const QString& text,
                                          QMessageBox::StandardButtons buttons) override;
 };
 
@@ -40,16 +40,16 @@ public:
         QString text;
     };
 
-    void information(QWidget *parent, const QString &text) override;
-    void warning(QWidget *parent, const QString &text) override;
-    void error(QWidget *parent, const QString &text) override;
-    QMessageBox::StandardButton question(QWidget *parent, const QString &text,
+    void information(QWidget* parent, const QString& text) override;
+    void warning(QWidget* parent, const QString& text) override;
+    void error(QWidget* parent, const QString& text) override;
+    QMessageBox::StandardButton question(QWidget* parent, const QString& text,
                                          QMessageBox::StandardButtons buttons) override;
 
     void queueAnswer(QMessageBox::StandardButton answer) { answers_.push_back(answer); }
-    const QList<Message> &messages() const { return messages_; }
+    const QList<Message>& messages() const { return messages_; }
     QStringList texts() const;
-    bool contains(const QString &text) const { return texts().contains(text); }
+    bool contains(const QString& text) const { return texts().contains(text); }
     void clear() { messages_.clear(); }
 
 private:

@@ -19,18 +19,18 @@ namespace koeki::app {
 namespace {
 
 // A file name from the job title: no path separators or characters other systems refuse.
-QString fileStem(const std::string& jobTitle)
-{
+QString fileStem(const std::string& jobTitle) {
     QString stem = QString::fromStdString(jobTitle).trimmed();
     for (QChar& ch : stem)
-        if (QStringLiteral("/\\:*?\"<>|").contains(ch) || ch.unicode() < 0x20) ch = QLatin1Char('_');
+        if (QStringLiteral("/\\:*?\"<>|").contains(ch) || ch.unicode() < 0x20)
+            ch = QLatin1Char('_');
     return stem.isEmpty() ? QStringLiteral("report") : stem;
 }
 
-bool writeBytes(const QString& path, const std::string& bytes)
-{
+bool writeBytes(const QString& path, const std::string& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
     const auto size = static_cast<qint64>(bytes.size());
     return file.write(bytes.data(), size) == size && file.flush();
 }
@@ -38,8 +38,7 @@ bool writeBytes(const QString& path, const std::string& bytes)
 } // namespace
 
 ReportView::ReportView(reports::Report report, MessageSink& messages, QWidget* parent)
-    : QDialog(parent), report_(std::move(report)), messages_(messages)
-{
+    : QDialog(parent), report_(std::move(report)), messages_(messages) {
     setWindowTitle(QString::fromStdString(report_.jobTitle));
     setWindowState(Qt::WindowMaximized);
     printer_.setDocName(QString::fromStdString(report_.jobTitle));
@@ -49,9 +48,12 @@ ReportView::ReportView(reports::Report report, MessageSink& messages, QWidget* p
     QAction* print = addButton(QStringLiteral("印刷"), QStringLiteral("printAction"));
     print->setShortcut(QKeySequence::Print);
     connect(print, &QAction::triggered, this, &ReportView::print);
-    connect(addButton(QStringLiteral("PDF保存"), QStringLiteral("pdfAction")), &QAction::triggered, this, &ReportView::savePdf);
-    connect(addButton(QStringLiteral("Excel保存"), QStringLiteral("xlsxAction")), &QAction::triggered, this, &ReportView::saveXlsx);
-    connect(addButton(QStringLiteral("CSV保存"), QStringLiteral("csvAction")), &QAction::triggered, this, &ReportView::saveCsv);
+    connect(addButton(QStringLiteral("PDF保存"), QStringLiteral("pdfAction")), &QAction::triggered, this,
+            &ReportView::savePdf);
+    connect(addButton(QStringLiteral("Excel保存"), QStringLiteral("xlsxAction")), &QAction::triggered, this,
+            &ReportView::saveXlsx);
+    connect(addButton(QStringLiteral("CSV保存"), QStringLiteral("csvAction")), &QAction::triggered, this,
+            &ReportView::saveCsv);
     toolBar_->addSeparator();
     QAction* zoomIn = addButton(QStringLiteral("拡大"), QStringLiteral("zoomInAction"));
     zoomIn->setShortcut(QKeySequence::ZoomIn);
@@ -66,7 +68,8 @@ ReportView::ReportView(reports::Report report, MessageSink& messages, QWidget* p
     auto* spacer = new QWidget(toolBar_);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolBar_->addWidget(spacer);
-    connect(addButton(QStringLiteral("閉じる"), QStringLiteral("closeAction")), &QAction::triggered, this, &QDialog::reject);
+    connect(addButton(QStringLiteral("閉じる"), QStringLiteral("closeAction")), &QAction::triggered, this,
+            &QDialog::reject);
 
     preview_ = new QPrintPreviewWidget(&printer_, this);
     connect(preview_, &QPrintPreviewWidget::paintRequested, this,
@@ -87,44 +90,44 @@ ReportView::ReportView(reports::Report report, MessageSink& messages, QWidget* p
     updatePageCount();
 }
 
-QAction* ReportView::addButton(const QString& text, const QString& name)
-{
+QAction* ReportView::addButton(const QString& text, const QString& name) {
     QAction* action = toolBar_->addAction(text);
     action->setObjectName(name);
     return action;
 }
 
-int ReportView::pageCount() const
-{
+int ReportView::pageCount() const {
     return preview_->pageCount();
 }
 
-void ReportView::updatePageCount()
-{
+void ReportView::updatePageCount() {
     pages_->setText(QStringLiteral("%1 ページ").arg(preview_->pageCount()));
 }
 
-void ReportView::print()
-{
+void ReportView::print() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QString::fromStdString(report_.jobTitle));
     QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    if (render::paintReport(report_, printer) == 0) messages_.warning(this, QStringLiteral("印刷できませんでした。"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (render::paintReport(report_, printer) == 0)
+        messages_.warning(this, QStringLiteral("印刷できませんでした。"));
 }
 
-QString ReportView::chooseFile(const QString& caption, const QString& extension, const QString& filter)
-{
+QString ReportView::chooseFile(const QString& caption, const QString& extension, const QString& filter) {
     const QString suggested = QDir::home().filePath(fileStem(report_.jobTitle) + extension);
-    QString file = chooseFile_ ? chooseFile_(this, suggested) : QFileDialog::getSaveFileName(this, caption, suggested, filter);
-    if (!file.isEmpty() && !file.endsWith(extension, Qt::CaseInsensitive)) file += extension;
+    QString file =
+        chooseFile_ ? chooseFile_(this, suggested) : QFileDialog::getSaveFileName(this, caption, suggested, filter);
+    if (!file.isEmpty() && !file.endsWith(extension, Qt::CaseInsensitive))
+        file += extension;
     return file;
 }
 
-QString ReportView::savePdf()
-{
-    const QString file = chooseFile(QStringLiteral("PDF保存"), QStringLiteral(".pdf"), QStringLiteral("PDF ファイル (*.pdf)"));
-    if (file.isEmpty()) return {};
+QString ReportView::savePdf() {
+    const QString file =
+        chooseFile(QStringLiteral("PDF保存"), QStringLiteral(".pdf"), QStringLiteral("PDF ファイル (*.pdf)"));
+    if (file.isEmpty())
+        return {};
     try {
         render::writePdf(report_, file);
     } catch (const std::exception&) {
@@ -135,11 +138,11 @@ QString ReportView::savePdf()
     return file;
 }
 
-QString ReportView::saveXlsx()
-{
+QString ReportView::saveXlsx() {
     const QString file =
         chooseFile(QStringLiteral("Excel保存"), QStringLiteral(".xlsx"), QStringLiteral("Excel ブック (*.xlsx)"));
-    if (file.isEmpty()) return {};
+    if (file.isEmpty())
+        return {};
     try {
         render::writeReportXlsx(report_, file.toStdString());
     } catch (const std::exception&) {
@@ -152,18 +155,20 @@ QString ReportView::saveXlsx()
 
 // CSV in Shift_JIS, what Japanese spreadsheets open by default; a report holding a character that
 // Shift_JIS lacks is written in UTF-8 (with a byte-order mark) if the user agrees.
-QString ReportView::saveCsv()
-{
-    const QString file = chooseFile(QStringLiteral("CSV保存"), QStringLiteral(".csv"), QStringLiteral("CSV ファイル (*.csv)"));
-    if (file.isEmpty()) return {};
+QString ReportView::saveCsv() {
+    const QString file =
+        chooseFile(QStringLiteral("CSV保存"), QStringLiteral(".csv"), QStringLiteral("CSV ファイル (*.csv)"));
+    if (file.isEmpty())
+        return {};
     std::string bytes;
     try {
         bytes = render::reportCsvCp932(report_);
     } catch (const Refusal& e) {
-        const auto answer = messages_.question(
-            this, QString::fromStdString(e.what()) + QStringLiteral("\nUTF-8 で保存しますか？"),
-            QMessageBox::Yes | QMessageBox::No);
-        if (answer != QMessageBox::Yes) return {};
+        const auto answer =
+            messages_.question(this, QString::fromStdString(e.what()) + QStringLiteral("\nUTF-8 で保存しますか？"),
+                               QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return {};
         bytes = "\xEF\xBB\xBF" + render::reportCsv(report_);
     }
     if (!writeBytes(file, bytes)) {

@@ -14,15 +14,13 @@ constexpr int kWaitMs = 1000;
 const QByteArray kRaise = QByteArrayLiteral("raise\n");
 } // namespace
 
-QString SingleInstance::serverName(const QString &programDirectory) {
+QString SingleInstance::serverName(const QString& programDirectory) {
     const QByteArray hash =
         QCryptographicHash::hash(programDirectory.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return QStringLiteral("koeki-%1-%2")
-        .arg(static_cast<qulonglong>(::getuid()))
-        .arg(QString::fromLatin1(hash));
+    return QStringLiteral("koeki-%1-%2").arg(static_cast<qulonglong>(::getuid())).arg(QString::fromLatin1(hash));
 }
 
-SingleInstance::SingleInstance(QString name, QObject *parent) : QObject(parent), name_(std::move(name)) {}
+SingleInstance::SingleInstance(QString name, QObject* parent) : QObject(parent), name_(std::move(name)) {}
 
 SingleInstance::~SingleInstance() {
     if (server_)
@@ -52,7 +50,7 @@ bool SingleInstance::claim() {
         return true;
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = server_->nextPendingConnection()) {
+        while (QLocalSocket* socket = server_->nextPendingConnection()) {
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 if (socket->readAll().contains("raise"))
                     emit raiseRequested();

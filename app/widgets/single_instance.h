@@ -12,9 +12,9 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     // The name of the local socket for a program directory (per user).
-    static QString serverName(const QString &programDirectory);
+    static QString serverName(const QString& programDirectory);
 
-    explicit SingleInstance(QString name, QObject *parent = nullptr);
+    explicit SingleInstance(QString name, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // True: this is the first instance and now listens. False: another instance was running and
@@ -28,7 +28,7 @@ private:
     bool askRunningInstance();
 
     QString name_;
-    QLocalServer *server_ = nullptr;
+    QLocalServer* server_ = nullptr;
 };
 
 } // namespace koeki::app

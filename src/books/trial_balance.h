@@ -18,7 +18,7 @@ struct TrialBalanceRow {
     std::string code;
     std::vector<std::string> cells; // in the view's column order
     int level = 0;
-    bool red = false;          // an account with sub-accounts
+    bool red = false; // an account with sub-accounts
     bool hasSubAccounts = false;
 };
 

@@ -23,16 +23,32 @@ inline constexpr const char* kMsgBadSubAccountCode =
 
 // The eighteen amount columns of an account row, in order.
 enum AccountColumn {
-    kInitialBudget, kSupplement1, kSupplement2, kSupplement3, kSupplement4, kSupplement5, kBudget, kPreviousBudget,
-    kBudgetChange, kBroughtForward, kOpening, kDebit, kCredit, kMovement, kClosing, kDifference, kPreviousActual,
-    kPreviousDifference, kAccountColumns
+    kInitialBudget,
+    kSupplement1,
+    kSupplement2,
+    kSupplement3,
+    kSupplement4,
+    kSupplement5,
+    kBudget,
+    kPreviousBudget,
+    kBudgetChange,
+    kBroughtForward,
+    kOpening,
+    kDebit,
+    kCredit,
+    kMovement,
+    kClosing,
+    kDifference,
+    kPreviousActual,
+    kPreviousDifference,
+    kAccountColumns
 };
 extern const std::array<const char*, kAccountColumns> kAccountColumnNames;
 
 struct WorkAccount {
     std::string code, name;
-    std::optional<int> a, b, c, e, g, h; // FlgA, FlgB, FlgC, FlgE, FlgG, FlgH
-    TotalRow row;                         // level/nature texts and the eighteen columns
+    std::optional<int> a, b, c, e, g, h;        // FlgA, FlgB, FlgC, FlgE, FlgG, FlgH
+    TotalRow row;                               // level/nature texts and the eighteen columns
     std::optional<double> ratio, previousRatio; // 比, 実績比
     int role() const { return g.value_or(0); }
     std::string natureText() const { return c ? std::to_string(*c) : ""; }

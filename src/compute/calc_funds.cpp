@@ -15,14 +15,15 @@ using util::Money;
 namespace {
 
 const std::array<const char*, kFundColumns> kFundColumnNames = {
-    "当初予算", "補正額１", "補正額２", "補正額３", "補正額４", "補正額５", "予算", "前年度予算",
-    "予算増減額", "期首繰越", "前残高", "借方", "貸方", "残高", "残高合計", "差異"};
+    "当初予算",   "補正額１", "補正額２", "補正額３", "補正額４", "補正額５", "予算",     "前年度予算",
+    "予算増減額", "期首繰越", "前残高",   "借方",     "貸方",     "残高",     "残高合計", "差異"};
 
-std::optional<int> optInt(const store::Record& r, const char* f)
-{
+std::optional<int> optInt(const store::Record& r, const char* f) {
     return r.isNull(f) ? std::optional<int>() : std::optional<int>(static_cast<int>(r.getInt(f)));
 }
-std::string text(const std::optional<int>& v) { return v ? std::to_string(*v) : std::string(); }
+std::string text(const std::optional<int>& v) {
+    return v ? std::to_string(*v) : std::string();
+}
 
 struct AccountFlags {
     std::optional<int> a, b, c, g, h;
@@ -31,12 +32,13 @@ struct AccountFlags {
 
 } // namespace
 
-std::vector<WorkFundLine> loadWorkFundLines(Store& store)
-{
+std::vector<WorkFundLine> loadWorkFundLines(Store& store) {
     std::string cols = "SNo, code, \"科目名\", FlgA, FlgB, FlgC, FlgE, FlgH, \"比\"";
-    for (const char* c : kFundColumnNames) cols += ", " + Store::quoteIdent(c);
+    for (const char* c : kFundColumnNames)
+        cols += ", " + Store::quoteIdent(c);
     std::vector<WorkFundLine> out;
-    for (const auto& r : store.query("SELECT " + cols + " FROM " + Store::qualified(Db::WWW, "kamoku2") + " ORDER BY SNo")) {
+    for (const auto& r :
+         store.query("SELECT " + cols + " FROM " + Store::qualified(Db::WWW, "kamoku2") + " ORDER BY SNo")) {
         WorkFundLine f;
         f.sno = static_cast<int>(r.getInt("SNo"));
         f.code = r.getText("code");
@@ -46,20 +48,22 @@ std::vector<WorkFundLine> loadWorkFundLines(Store& store)
         f.c = optInt(r, "FlgC");
         f.e = optInt(r, "FlgE");
         f.h = optInt(r, "FlgH");
-        if (!r.isNull("比")) f.ratio = r.getReal("比");
+        if (!r.isNull("比"))
+            f.ratio = r.getReal("比");
         f.row.level = text(f.a);
         f.row.nature = text(f.c);
         f.row.smallMark = f.e.value_or(0);
-        for (const char* c : kFundColumnNames) f.row.columns.push_back(r.isNull(c) ? Amount() : Amount(Money(r.getInt(c))));
+        for (const char* c : kFundColumnNames)
+            f.row.columns.push_back(r.isNull(c) ? Amount() : Amount(Money(r.getInt(c))));
         out.push_back(std::move(f));
     }
     return out;
 }
 
-void totalFundLines(std::vector<WorkFundLine>& lines)
-{
+void totalFundLines(std::vector<WorkFundLine>& lines) {
     std::vector<TotalRow*> rows;
-    for (auto& l : lines) rows.push_back(&l.row);
+    for (auto& l : lines)
+        rows.push_back(&l.row);
     auto is = [](const char* level) { return [level](const TotalRow& r) { return r.level == level; }; };
     auto posting = is("0");
 
@@ -90,14 +94,13 @@ struct FundComputation::State {
 
     State(Store& st, const Period& p) : store(st), period(p) {}
 
-    std::optional<std::size_t> find(int side, const std::string& code) const
-    {
+    std::optional<std::size_t> find(int side, const std::string& code) const {
         auto it = bySide.find({side, code});
-        if (it == bySide.end()) return std::nullopt;
+        if (it == bySide.end())
+            return std::nullopt;
         return it->second;
     }
-    void post(std::size_t line, bool debitColumn, bool isPeriod, Money amount, bool addToOpening)
-    {
+    void post(std::size_t line, bool debitColumn, bool isPeriod, Money amount, bool addToOpening) {
         auto& col = lines[line].row.columns;
         int c = debitColumn ? fDebit : fCredit;
         if (isPeriod)
@@ -107,38 +110,41 @@ struct FundComputation::State {
     }
 };
 
-FundComputation::FundComputation(Store& store, const Period& period) : s_(std::make_unique<State>(store, period))
-{
+FundComputation::FundComputation(Store& store, const Period& period) : s_(std::make_unique<State>(store, period)) {
     auto& lines = s_->lines;
     lines = loadWorkFundLines(store);
     for (auto& l : lines) {
-        for (int c : {fOpening, fDebit, fCredit, fMovement, fClosing, fDifference}) l.row.columns[c].reset();
+        for (int c : {fOpening, fDebit, fCredit, fMovement, fClosing, fDifference})
+            l.row.columns[c].reset();
         l.ratio.reset();
     }
     // Lookups on (FlgC, code) take the first line in SNo order; a link number the first in (FlgC, code) order.
     std::vector<std::size_t> order(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         order[i] = i;
-        if (lines[i].c) s_->bySide.emplace(std::make_pair(*lines[i].c, lines[i].code), i);
+        if (lines[i].c)
+            s_->bySide.emplace(std::make_pair(*lines[i].c, lines[i].code), i);
     }
     std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-        return std::make_tuple(lines[x].c.value_or(-1), lines[x].code) < std::make_tuple(lines[y].c.value_or(-1), lines[y].code);
+        return std::make_tuple(lines[x].c.value_or(-1), lines[x].code) <
+               std::make_tuple(lines[y].c.value_or(-1), lines[y].code);
     });
     for (std::size_t i : order)
-        if (lines[i].h && *lines[i].h >= 21 && *lines[i].h <= 50) s_->byLink.emplace(*lines[i].h, i);
+        if (lines[i].h && *lines[i].h >= 21 && *lines[i].h <= 50)
+            s_->byLink.emplace(*lines[i].h, i);
     for (const auto& r : store.query("SELECT code, FlgA, FlgB, FlgC, FlgG, FlgH, \"期首繰越\" FROM " +
                                      Store::qualified(Db::WWW, "kamoku")))
-        s_->accounts[r.getText("code")] = {optInt(r, "FlgA"), optInt(r, "FlgB"), optInt(r, "FlgC"), optInt(r, "FlgG"),
-                                           optInt(r, "FlgH"), Money(r.getInt("期首繰越"))};
+        s_->accounts[r.getText("code")] = {optInt(r, "FlgA"), optInt(r, "FlgB"), optInt(r, "FlgC"),
+                                           optInt(r, "FlgG"), optInt(r, "FlgH"), Money(r.getInt("期首繰越"))};
 }
 
 FundComputation::~FundComputation() = default;
 
-void FundComputation::addLine(const core::UnitLine& line)
-{
+void FundComputation::addLine(const core::UnitLine& line) {
     State& st = *s_;
     auto cls = classifyLine(st.period, line.date, line.adjusting, line.unsettled);
-    if (cls == LineClass::Ignored) return;
+    if (cls == LineClass::Ignored)
+        return;
     bool isPeriod = cls == LineClass::Period;
     const std::string& d = line.debitCode;
     const std::string& c = line.creditCode;
@@ -173,37 +179,44 @@ void FundComputation::addLine(const core::UnitLine& line)
 
     if ((bl == 2 || br == 2) && sl >= 0 && sr >= 0) {
         // Both sides linked: both are counted, unless an activity account is paid from a balance-sheet one.
-        if (bl == 2 && br == 1) return;
+        if (bl == 2 && br == 1)
+            return;
         st.post(*dl, true, isPeriod, l, sl == 0);
         st.post(*cl, false, isPeriod, r, sr == 1);
         return;
     }
-    if (sl >= 0 && (gr1 || unequal)) st.post(*dl, true, isPeriod, l, sl == 0);
+    if (sl >= 0 && (gr1 || unequal))
+        st.post(*dl, true, isPeriod, l, sl == 0);
     if (hr >= 21 && hr <= 50) {
         // A link number without its fund line posts nowhere.
         auto it = st.byLink.find(hr);
-        if (it != st.byLink.end() && (gl1 || unequal)) st.post(it->second, false, isPeriod, r, true);
+        if (it != st.byLink.end() && (gl1 || unequal))
+            st.post(it->second, false, isPeriod, r, true);
         return;
     }
-    if (sr >= 0 && (gl1 || unequal)) st.post(*cl, false, isPeriod, r, sr == 1);
+    if (sr >= 0 && (gl1 || unequal))
+        st.post(*cl, false, isPeriod, r, sr == 1);
 }
 
-void FundComputation::finish()
-{
+void FundComputation::finish() {
     State& st = *s_;
     auto& lines = st.lines;
     // The fund balance at the fiscal start goes to "#1020".
     if (auto opening = st.find(1, "#1020")) {
         auto& col = lines[*opening].row.columns;
         for (const auto& [code, f] : st.accounts) {
-            if (f.g != 1 || f.a != 0) continue;
-            if (f.c == 0) col[fOpening] = valueOf(col[fOpening]) + f.broughtForward;
-            if (f.c == 1) col[fOpening] = valueOf(col[fOpening]) - f.broughtForward;
+            if (f.g != 1 || f.a != 0)
+                continue;
+            if (f.c == 0)
+                col[fOpening] = valueOf(col[fOpening]) + f.broughtForward;
+            if (f.c == 1)
+                col[fOpening] = valueOf(col[fOpening]) - f.broughtForward;
         }
     }
     for (auto& line : lines) {
         auto& col = line.row.columns;
-        if (line.row.nature != "0" && line.row.nature != "1") continue;
+        if (line.row.nature != "0" && line.row.nature != "1")
+            continue;
         Money dr = valueOf(col[fDebit]), cr = valueOf(col[fCredit]);
         col[fMovement] = line.row.nature == "0" ? dr - cr : cr - dr;
         col[fClosing] = valueOf(col[fMovement]) + valueOf(col[fOpening]);
@@ -213,22 +226,26 @@ void FundComputation::finish()
     totalFundLines(lines);
     for (auto& line : lines) {
         Money budget = valueOf(line.row.columns[fBudget]);
-        if (budget.isZero() || line.b != 2 || line.a == 5) continue;
-        line.ratio = static_cast<double>(valueOf(line.row.columns[fClosing]).yen()) / static_cast<double>(budget.yen()) * 100;
-        if (*line.ratio > 1000) line.ratio.reset();
+        if (budget.isZero() || line.b != 2 || line.a == 5)
+            continue;
+        line.ratio =
+            static_cast<double>(valueOf(line.row.columns[fClosing]).yen()) / static_cast<double>(budget.yen()) * 100;
+        if (*line.ratio > 1000)
+            line.ratio.reset();
     }
 }
 
-void FundComputation::save()
-{
+void FundComputation::save() {
     State& st = *s_;
     std::string sets = "\"比\"=?";
-    for (const char* c : kFundColumnNames) sets += ", " + Store::quoteIdent(c) + "=?";
+    for (const char* c : kFundColumnNames)
+        sets += ", " + Store::quoteIdent(c) + "=?";
     Transaction tx(st.store);
     auto update = st.store.prepare("UPDATE " + Store::qualified(Db::WWW, "kamoku2") + " SET " + sets + " WHERE SNo=?");
     for (const auto& l : st.lines) {
         std::vector<Value> v{l.ratio ? Value{*l.ratio} : Value{}};
-        for (const auto& c : l.row.columns) v.push_back(c ? Value{c->yen()} : Value{});
+        for (const auto& c : l.row.columns)
+            v.push_back(c ? Value{c->yen()} : Value{});
         v.push_back(std::int64_t(l.sno));
         update.reset();
         update.bindAll(v);
@@ -237,8 +254,7 @@ void FundComputation::save()
     tx.commit();
 }
 
-void calcFunds(Store& store, const core::Session& session, const Period& period)
-{
+void calcFunds(Store& store, const core::Session& session, const Period& period) {
     FundComputation funds(store, period);
     core::forEachUnitLine(store, session, [&](const core::UnitLine& line) {
         funds.addLine(line);
@@ -248,8 +264,7 @@ void calcFunds(Store& store, const core::Session& session, const Period& period)
     funds.save();
 }
 
-void cleanUpFunds(Store& store)
-{
+void cleanUpFunds(Store& store) {
     std::string zero, clear;
     for (const char* c : kFundColumnNames) {
         std::string q = Store::quoteIdent(c);

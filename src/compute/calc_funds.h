@@ -8,8 +8,23 @@ namespace koeki::compute {
 // The sixteen amount columns of a fund line, in order (the account columns without the two
 // previous-year ones).
 enum FundColumn {
-    fInitialBudget, fSupplement1, fSupplement2, fSupplement3, fSupplement4, fSupplement5, fBudget, fPreviousBudget,
-    fBudgetChange, fBroughtForward, fOpening, fDebit, fCredit, fMovement, fClosing, fDifference, kFundColumns
+    fInitialBudget,
+    fSupplement1,
+    fSupplement2,
+    fSupplement3,
+    fSupplement4,
+    fSupplement5,
+    fBudget,
+    fPreviousBudget,
+    fBudgetChange,
+    fBroughtForward,
+    fOpening,
+    fDebit,
+    fCredit,
+    fMovement,
+    fClosing,
+    fDifference,
+    kFundColumns
 };
 
 struct WorkFundLine {

@@ -9,54 +9,61 @@ using store::Db;
 using store::Store;
 using store::Transaction;
 
-PeriodDefaults periodDefaults(Store& store)
-{
+PeriodDefaults periodDefaults(Store& store) {
     PeriodDefaults d;
     auto head = store.queryOne("SELECT \"会計期首\" FROM " + Store::qualified(Db::AAA, "head") + " LIMIT 1");
-    if (head) d.fiscalStart = util::Date::fromInt(static_cast<int>(head->getInt("会計期首")));
+    if (head)
+        d.fiscalStart = util::Date::fromInt(static_cast<int>(head->getInt("会計期首")));
     auto work = store.queryOne("SELECT \"自期日\", \"至期日\" FROM " + Store::qualified(Db::WWW, "head") + " LIMIT 1");
     if (work) {
         d.from = util::Date::fromInt(static_cast<int>(work->getInt("自期日")));
         d.to = util::Date::fromInt(static_cast<int>(work->getInt("至期日")));
     }
-    if (!d.from.isValid()) d.from = d.fiscalStart;
-    if (!d.to.isValid() && d.fiscalStart.isValid()) d.to = d.fiscalStart.fiscalYearEnd();
+    if (!d.from.isValid())
+        d.from = d.fiscalStart;
+    if (!d.to.isValid() && d.fiscalStart.isValid())
+        d.to = d.fiscalStart.fiscalYearEnd();
     return d;
 }
 
-std::optional<std::string> periodDateRefusal(int year, int month, int day, const char* row)
-{
-    if (util::Date::fromYmd(year, month, day).isValid()) return std::nullopt;
+std::optional<std::string> periodDateRefusal(int year, int month, int day, const char* row) {
+    if (util::Date::fromYmd(year, month, day).isValid())
+        return std::nullopt;
     return std::string("「") + row + "」の" + kMsgBadDate + "（" + std::to_string(year) + "年" + std::to_string(month) +
            "月" + std::to_string(day) + "日）";
 }
 
-void setWorkPeriod(Store& store, util::Date from, util::Date to)
-{
+void setWorkPeriod(Store& store, util::Date from, util::Date to) {
     Transaction tx(store);
-    if (store.rowCount(Db::WWW, "head") == 0) store.exec("INSERT INTO " + Store::qualified(Db::WWW, "head") + " DEFAULT VALUES");
+    if (store.rowCount(Db::WWW, "head") == 0)
+        store.exec("INSERT INTO " + Store::qualified(Db::WWW, "head") + " DEFAULT VALUES");
     store.exec("UPDATE " + Store::qualified(Db::WWW, "head") + " SET \"自期日\"=?, \"至期日\"=?",
                {std::int64_t(from.toInt()), std::int64_t(to.toInt())});
     tx.commit();
 }
 
-RunResult runComputation(Store& store, const core::Session& session, util::Date from, util::Date to)
-{
+RunResult runComputation(Store& store, const core::Session& session, util::Date from, util::Date to) {
     Period period{session.fiscalStart, from, to, session.adjustmentChoice, session.unsettledChoice};
-    if (!period.fiscalStart.isValid()) period.fiscalStart = periodDefaults(store).fiscalStart;
+    if (!period.fiscalStart.isValid())
+        period.fiscalStart = periodDefaults(store).fiscalStart;
     // One pass over the unit's lines feeds both the account and the fund figures.
     prepareAccountComputation(store, session);
     AccountComputation accounts(store, period);
     FundComputation funds(store, period);
-    core::forEachUnitLine(store, session, [&](const core::UnitLine& line) {
-        if (!accounts.addLine(line)) return false;
-        funds.addLine(line);
-        return true;
-    }, /*inOrder=*/false); // every figure is a sum: the order of the lines does not matter
+    core::forEachUnitLine(
+        store, session,
+        [&](const core::UnitLine& line) {
+            if (!accounts.addLine(line))
+                return false;
+            funds.addLine(line);
+            return true;
+        },
+        /*inOrder=*/false); // every figure is a sum: the order of the lines does not matter
     accounts.finish();
     accounts.save();
     RunResult result = accounts.result();
-    if (!result.ok) return result;
+    if (!result.ok)
+        return result;
     funds.finish();
     funds.save();
     buildPropertyList(store);

@@ -50,9 +50,13 @@ struct PassRules {
 void totalPass(std::vector<TotalRow*>& rows, const PassRules& rules);
 
 // Helpers for writing rules.
-inline bool levelIs(const TotalRow& r, const char* level) { return r.level == level; }
+inline bool levelIs(const TotalRow& r, const char* level) {
+    return r.level == level;
+}
 // The level sorts after `text` as decimal text ("10" and "11" after "1").
-inline bool levelAfter(const TotalRow& r, const char* text) { return r.level > text; }
+inline bool levelAfter(const TotalRow& r, const char* text) {
+    return r.level > text;
+}
 
 util::Money valueOf(const Amount& a);
 

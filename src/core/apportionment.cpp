@@ -4,8 +4,7 @@ namespace koeki::core {
 
 using util::Money;
 
-std::array<Money, kApportionedUnits + 1> unitShares(Money amount, const Ratios& r)
-{
+std::array<Money, kApportionedUnits + 1> unitShares(Money amount, const Ratios& r) {
     std::array<Money, kApportionedUnits + 1> shares{};
     Money sum;
     int remainderUnit = 0, largest = 0;
@@ -17,40 +16,47 @@ std::array<Money, kApportionedUnits + 1> unitShares(Money amount, const Ratios& 
             remainderUnit = k;
         }
     }
-    if (remainderUnit > 0) shares[remainderUnit] += amount - sum;
+    if (remainderUnit > 0)
+        shares[remainderUnit] += amount - sum;
     return shares;
 }
 
-Money unitShare(Money amount, const Ratios& r, int unit)
-{
-    if (unit < 1 || unit > kApportionedUnits) return Money();
+Money unitShare(Money amount, const Ratios& r, int unit) {
+    if (unit < 1 || unit > kApportionedUnits)
+        return Money();
     return unitShares(amount, r)[unit];
 }
 
-const Ratios* decidingRatios(const RatioTable& table, const std::string& debitCode, const std::string& creditCode)
-{
+const Ratios* decidingRatios(const RatioTable& table, const std::string& debitCode, const std::string& creditCode) {
     auto d = debitCode.empty() ? table.end() : table.find(debitCode);
     auto c = creditCode.empty() ? table.end() : table.find(creditCode);
-    if (d != table.end() && d->second.total == 100) return &d->second;
-    if (c != table.end() && c->second.total == 100) return &c->second;
-    if (d != table.end()) return &d->second;
-    if (c != table.end()) return &c->second;
+    if (d != table.end() && d->second.total == 100)
+        return &d->second;
+    if (c != table.end() && c->second.total == 100)
+        return &c->second;
+    if (d != table.end())
+        return &d->second;
+    if (c != table.end())
+        return &c->second;
     return nullptr;
 }
 
 std::optional<LineAmounts> apportionLine(const RatioTable& table, int unit, const std::string& debitCode,
-                                         const std::string& creditCode, const LineAmounts& amounts)
-{
+                                         const std::string& creditCode, const LineAmounts& amounts) {
     auto d = debitCode.empty() ? table.end() : table.find(debitCode);
     const Ratios* r = decidingRatios(table, debitCode, creditCode);
-    if (!r) return std::nullopt;
+    if (!r)
+        return std::nullopt;
     bool debitDecides = d != table.end() && r == &d->second;
     auto base = debitDecides ? amounts.debit : amounts.credit;
-    if (!base) base = debitDecides ? amounts.credit : amounts.debit;
+    if (!base)
+        base = debitDecides ? amounts.credit : amounts.debit;
     Money share = unitShare(base.value_or(Money()), *r, unit);
     LineAmounts out;
-    if (amounts.debit) out.debit = share;
-    if (amounts.credit) out.credit = share;
+    if (amounts.debit)
+        out.debit = share;
+    if (amounts.credit)
+        out.credit = share;
     return out;
 }
 

@@ -20,32 +20,31 @@ using store::Transaction;
 namespace {
 
 const char* kDataTables[] = {"denpyou1", "kamoku", "Mkamoku", "kamoku2", "Mkamoku2", "hojokamoku", "Mhojokamoku"};
-const char* kWorkTables[] = {"Bumonbetu2", "Bumonbetu", "denpyou1", "DMem",       "DMemH",      "Head",    "hojokamoku",
-                             "kamoku2",    "kamoku",    "kariiremeisai", "koteimeisai", "meisai", "TEKIYOU", "tukibetu",
-                             "WK05",       "wkdenpyo",  "WKTBL0",   "WKTBL1",     "zaisan2A",   "zaisan2B"};
+const char* kWorkTables[] = {"Bumonbetu2",  "Bumonbetu",  "denpyou1", "DMem",     "DMemH",
+                             "Head",        "hojokamoku", "kamoku2",  "kamoku",   "kariiremeisai",
+                             "koteimeisai", "meisai",     "TEKIYOU",  "tukibetu", "WK05",
+                             "wkdenpyo",    "WKTBL0",     "WKTBL1",   "zaisan2A", "zaisan2B"};
 
-std::string withoutSlash(std::string s)
-{
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
+std::string withoutSlash(std::string s) {
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
     return s;
 }
 
-bool isDatabaseSidecar(const std::string& name)
-{
+bool isDatabaseSidecar(const std::string& name) {
     return name == std::string(store::kDatabaseFile) + "-wal" || name == std::string(store::kDatabaseFile) + "-shm" ||
            name == std::string(store::kDatabaseFile) + "-journal";
 }
 
 // A consistent copy of an open or closed database, written under a temporary name and checked
 // before it replaces an earlier copy.
-void copyDatabase(Store& store, const std::string& sourceDir, const std::string& targetDir)
-{
+void copyDatabase(Store& store, const std::string& sourceDir, const std::string& targetDir) {
     std::string target = targetDir + store::kDatabaseFile;
     std::string part = target + ".part";
     std::error_code ec;
     fs::remove(part, ec);
-    bool attachedHere = store.isAttached(Db::AAA) &&
-                        fs::equivalent(fs::path(store.directory(Db::AAA)), fs::path(sourceDir), ec);
+    bool attachedHere =
+        store.isAttached(Db::AAA) && fs::equivalent(fs::path(store.directory(Db::AAA)), fs::path(sourceDir), ec);
     if (attachedHere) {
         store.exec("VACUUM \"AAA\" INTO ?", {part});
     } else {
@@ -61,17 +60,19 @@ void copyDatabase(Store& store, const std::string& sourceDir, const std::string&
         check.exec("DETACH DATABASE copy");
         fs::remove(part + "-wal", ec);
         fs::remove(part + "-shm", ec);
-        if (verdict != "ok") throw Fault("copy of " + sourceDir + " failed its integrity check: " + verdict);
+        if (verdict != "ok")
+            throw Fault("copy of " + sourceDir + " failed its integrity check: " + verdict);
     }
     fs::rename(part, target, ec);
-    if (ec) throw Fault("cannot rename " + part + ": " + ec.message());
+    if (ec)
+        throw Fault("cannot rename " + part + ": " + ec.message());
 }
 
-void copyFolderWithDatabases(Store& store, const fs::path& src, const fs::path& dst)
-{
+void copyFolderWithDatabases(Store& store, const fs::path& src, const fs::path& dst) {
     std::error_code ec;
     fs::create_directories(dst, ec);
-    if (ec) throw Fault("cannot create " + dst.string() + ": " + ec.message());
+    if (ec)
+        throw Fault("cannot create " + dst.string() + ": " + ec.message());
     for (const auto& entry : fs::directory_iterator(src)) {
         std::string name = entry.path().filename().string();
         if (entry.is_directory()) {
@@ -80,13 +81,13 @@ void copyFolderWithDatabases(Store& store, const fs::path& src, const fs::path& 
             copyDatabase(store, src.string() + "/", dst.string() + "/");
         } else if (!isDatabaseSidecar(name) && name.find(".part") == std::string::npos) {
             fs::copy_file(entry.path(), dst / name, fs::copy_options::overwrite_existing, ec);
-            if (ec) throw Fault("cannot copy " + entry.path().string() + ": " + ec.message());
+            if (ec)
+                throw Fault("cannot copy " + entry.path().string() + ": " + ec.message());
         }
     }
 }
 
-std::string twoDigits(int v)
-{
+std::string twoDigits(int v) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "%02d", v);
     return buf;
@@ -94,57 +95,55 @@ std::string twoDigits(int v)
 
 } // namespace
 
-Timestamp Timestamp::now()
-{
+Timestamp Timestamp::now() {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
     return {util::Date::fromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), tm.tm_hour, tm.tm_min};
 }
 
-std::string defaultBackupDestination()
-{
+std::string defaultBackupDestination() {
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : "") + "/koeki-backup/";
 }
 
-BackupSettings loadBackupSettings(Store& store)
-{
+BackupSettings loadBackupSettings(Store& store) {
     BackupSettings s;
     auto row = store.queryOne("SELECT PathName2, PM13 FROM " + Store::qualified(Db::HM, "headM") + " LIMIT 1");
     if (row) {
         s.destination = row->getText("PathName2");
         s.mode = row->getInt("PM13") == 1 ? BackupMode::Overwrite : BackupMode::TimeSeries;
     }
-    if (s.destination.empty()) s.destination = defaultBackupDestination();
+    if (s.destination.empty())
+        s.destination = defaultBackupDestination();
     return s;
 }
 
-void saveBackupSettings(Store& store, const BackupSettings& settings)
-{
+void saveBackupSettings(Store& store, const BackupSettings& settings) {
     store.exec("UPDATE " + Store::qualified(Db::HM, "headM") + " SET PathName2=?, PM13=?",
                {settings.destination, std::int64_t(static_cast<int>(settings.mode))});
 }
 
-std::string finalDestination(const std::string& destination, BackupMode mode, const Timestamp& at)
-{
+std::string finalDestination(const std::string& destination, BackupMode mode, const Timestamp& at) {
     std::string base = withoutSlash(destination);
-    if (mode == BackupMode::Overwrite || !at.date.isValid()) return base;
+    if (mode == BackupMode::Overwrite || !at.date.isValid())
+        return base;
     return base + (base == "/" ? "" : "/") + std::to_string(at.date.year()) + "年" + twoDigits(at.date.month()) + "月" +
            twoDigits(at.date.day()) + "日" + twoDigits(at.hour) + "時" + twoDigits(at.minute) + "分";
 }
 
 BackupResult runBackup(Store& store, const Session& session, const std::string& destination, BackupMode mode,
-                       const Timestamp& at)
-{
+                       const Timestamp& at) {
     std::string final = finalDestination(destination, mode, at);
-    if (final.size() <= 1 || withoutSlash(destination).size() <= 1) return {false, kMsgCheckDestination, ""};
+    if (final.size() <= 1 || withoutSlash(destination).size() <= 1)
+        return {false, kMsgCheckDestination, ""};
 
     fs::path source = withoutSlash(session.dataPathDirectory());
     fs::path target = fs::path(final) / source.filename();
     try {
         std::error_code ec;
-        if (!fs::is_directory(source, ec)) throw Fault("no data path folder " + source.string());
+        if (!fs::is_directory(source, ec))
+            throw Fault("no data path folder " + source.string());
         auto rel = fs::relative(target, source, ec);
         if (!ec && !rel.empty() && rel.native().rfind("..", 0) != 0)
             throw Fault("the destination lies inside the data path");
@@ -162,14 +161,14 @@ namespace {
 
 // Checks one table; a damaged one is rebuilt from whatever rows can still be read. Returns the
 // problem found, or an empty text.
-std::string repairTable(Store& store, Db db, const std::string& table)
-{
+std::string repairTable(Store& store, Db db, const std::string& table) {
     std::string name = store.tableDef(db, table).name;
     std::string problem;
     try {
         auto rows = store.query("PRAGMA " + Store::quoteIdent(store::dbName(db)) + ".integrity_check(" +
                                 Store::quoteIdent(name) + ")");
-        if (rows.empty() || store::asText(rows.front().at(0)) != "ok") problem = "integrity";
+        if (rows.empty() || store::asText(rows.front().at(0)) != "ok")
+            problem = "integrity";
     } catch (const std::exception& e) {
         problem = e.what();
     }
@@ -182,7 +181,8 @@ std::string repairTable(Store& store, Db db, const std::string& table)
         copy.name = tmp;
         copy.indexes.clear();
         store.createTable(db, copy);
-        store.exec("INSERT OR IGNORE INTO " + Store::qualified(db, tmp) + " SELECT * FROM " + Store::qualified(db, name));
+        store.exec("INSERT OR IGNORE INTO " + Store::qualified(db, tmp) + " SELECT * FROM " +
+                   Store::qualified(db, name));
         store.dropTable(db, name);
         store.renameTable(db, tmp, name);
         store.createMissingIndexes(db, def);
@@ -192,9 +192,9 @@ std::string repairTable(Store& store, Db db, const std::string& table)
     return problem;
 }
 
-void renumberLearningBox(Store& store)
-{
-    if (!store.tableExists(Db::WWW, "WKTBL0")) return;
+void renumberLearningBox(Store& store) {
+    if (!store.tableExists(Db::WWW, "WKTBL0"))
+        return;
     Transaction tx(store);
     store.exec("DROP TABLE IF EXISTS temp.renumber");
     store.exec("CREATE TEMP TABLE renumber AS SELECT renNo AS old, row_number() OVER (ORDER BY renNo) AS new FROM " +
@@ -208,13 +208,14 @@ void renumberLearningBox(Store& store)
 
 } // namespace
 
-std::string repairTables(Store& store)
-{
+std::string repairTables(Store& store) {
     std::vector<std::string> failed;
     auto pass = [&](Db db, const char* const* tables, std::size_t n) {
-        if (!store.isAttached(db)) return;
+        if (!store.isAttached(db))
+            return;
         for (std::size_t i = 0; i < n; ++i) {
-            if (!store.tableExists(db, tables[i])) continue;
+            if (!store.tableExists(db, tables[i]))
+                continue;
             try {
                 repairTable(store, db, tables[i]);
             } catch (const std::exception&) {
@@ -237,21 +238,20 @@ std::string repairTables(Store& store)
     std::string message = kMsgRepairDone;
     if (!failed.empty()) {
         message += "\r\nただし、次のテーブルは修復できませんでした。バックアップから復旧してください。\r\n";
-        for (std::size_t i = 0; i < failed.size(); ++i) message += (i ? "、" : "") + failed[i];
+        for (std::size_t i = 0; i < failed.size(); ++i)
+            message += (i ? "、" : "") + failed[i];
     }
     return message;
 }
 
-std::vector<std::string> dataPathTableNames(Store& store)
-{
+std::vector<std::string> dataPathTableNames(Store& store) {
     std::vector<std::string> names;
     for (const auto& r : store.query("SELECT name FROM \"AAA\".sqlite_master WHERE type='table' ORDER BY name"))
         names.push_back(store::asText(r.at(0)));
     return names;
 }
 
-void optimiseDataPath(Store& store)
-{
+void optimiseDataPath(Store& store) {
     store.exec("VACUUM \"AAA\"");
     store.exec("PRAGMA \"AAA\".optimize");
 }

@@ -30,7 +30,7 @@ struct Timestamp {
 };
 
 struct BackupSettings {
-    std::string destination; // headM.PathName2
+    std::string destination;                  // headM.PathName2
     BackupMode mode = BackupMode::TimeSeries; // headM.PM13
 };
 
@@ -45,8 +45,8 @@ std::string finalDestination(const std::string& destination, BackupMode mode, co
 
 struct BackupResult {
     bool ok = false;
-    std::string message;     // the completion message, or what went wrong
-    std::string copiedTo;    // the folder that now holds the copy of the data path
+    std::string message;  // the completion message, or what went wrong
+    std::string copiedTo; // the folder that now holds the copy of the data path
 };
 
 // Copies the data path folder into the final destination. Databases are copied consistently while

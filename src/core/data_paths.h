@@ -11,8 +11,7 @@
 
 namespace koeki::core {
 
-inline constexpr const char* kMsgNotDataDirectory =
-    "この会計のデータディレクトリではありませんので、ご確認ください。";
+inline constexpr const char* kMsgNotDataDirectory = "この会計のデータディレクトリではありませんので、ご確認ください。";
 inline constexpr const char* kMsgOtherEdition =
     "「ソラミネ会計」のデータですが、他の会計のデータですので実行できません。";
 inline constexpr const char* kMsgCannotCreateFolder =
@@ -52,9 +51,9 @@ struct PathRecRow {
 std::vector<PathRecRow> pathRecRows(store::Store& store);
 // Index of the row whose folder equals the current data path, else the last row (-1: none).
 int pathRecCurrentRow(const std::vector<PathRecRow>& rows, const std::string& dataPath);
-PathRecRow addPathRecRow(store::Store& store);              // "追　　加"
+PathRecRow addPathRecRow(store::Store& store); // "追　　加"
 void updatePathRecRow(store::Store& store, const PathRecRow& row);
-void deletePathRecRow(store::Store& store, int no);         // "削　　除"
+void deletePathRecRow(store::Store& store, int no); // "削　　除"
 // "選　　択": nullopt when nothing happens (empty folder); otherwise the result.
 std::optional<AcceptResult> selectPathRecRow(store::Store& store, Session& session, const PathRecRow& row);
 

@@ -10,15 +10,14 @@ namespace fs = std::filesystem;
 namespace koeki::core {
 
 namespace {
-std::string withSlash(std::string s)
-{
-    if (s.empty() || s.back() != '/') s += '/';
+std::string withSlash(std::string s) {
+    if (s.empty() || s.back() != '/')
+        s += '/';
     return s;
 }
 } // namespace
 
-std::string resolveProgramDirectory(const std::optional<std::string>& homeOption)
-{
+std::string resolveProgramDirectory(const std::optional<std::string>& homeOption) {
     std::string dir;
     if (homeOption && !homeOption->empty())
         dir = *homeOption;
@@ -33,19 +32,21 @@ std::string resolveProgramDirectory(const std::optional<std::string>& homeOption
     return withSlash(p.lexically_normal().string());
 }
 
-std::string normaliseDataPath(std::string text)
-{
+std::string normaliseDataPath(std::string text) {
     for (auto& c : text)
-        if (c == '\\') c = '/';
+        if (c == '\\')
+            c = '/';
     text = util::trimBlanks(text);
-    if (text.empty()) return text;
+    if (text.empty())
+        return text;
     return withSlash(text);
 }
 
-std::string absoluteDataPath(const std::string& programDirectory, const std::string& dataPath)
-{
-    if (dataPath.empty()) return withSlash(programDirectory);
-    if (dataPath.front() == '/') return withSlash(dataPath);
+std::string absoluteDataPath(const std::string& programDirectory, const std::string& dataPath) {
+    if (dataPath.empty())
+        return withSlash(programDirectory);
+    if (dataPath.front() == '/')
+        return withSlash(dataPath);
     return withSlash(withSlash(programDirectory) + dataPath);
 }
 

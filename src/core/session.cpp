@@ -4,8 +4,7 @@
 
 namespace koeki::core {
 
-std::string Session::dataPathDirectory() const
-{
+std::string Session::dataPathDirectory() const {
     return absoluteDataPath(programDirectory, dataPath);
 }
 

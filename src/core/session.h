@@ -23,9 +23,9 @@ struct Session {
     int unitPermissionSwitch = 0; // headM.PM8
 
     int highestUnit = kHighestUnit;
-    std::array<int, kUnitCount> unitSubtotalKinds{};   // BUMON.F1
-    std::array<bool, kUnitCount> unitHasPassword{};    // a unit password is set (stored hashed)
-    std::array<std::string, kUnitCount> unitNames;     // the entries of the unit choice
+    std::array<int, kUnitCount> unitSubtotalKinds{}; // BUMON.F1
+    std::array<bool, kUnitCount> unitHasPassword{};  // a unit password is set (stored hashed)
+    std::array<std::string, kUnitCount> unitNames;   // the entries of the unit choice
 
     int currentUnit = -1;
     std::string currentUnitText = "-1";

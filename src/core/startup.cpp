@@ -23,53 +23,56 @@ using store::Value;
 
 namespace {
 
-std::string padded(std::int64_t v, int digits)
-{
+std::string padded(std::int64_t v, int digits) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.*lld", digits, static_cast<long long>(v));
     return buf;
 }
 
-void ensureSingleRow(Store& store, Db db, const char* table)
-{
-    if (store.rowCount(db, table) == 0) store.exec("INSERT INTO " + Store::qualified(db, table) + " DEFAULT VALUES");
+void ensureSingleRow(Store& store, Db db, const char* table) {
+    if (store.rowCount(db, table) == 0)
+        store.exec("INSERT INTO " + Store::qualified(db, table) + " DEFAULT VALUES");
 }
 
 // Older installations kept the passwords as plain numbers in headM and BUMON. They are turned
 // into hashes once and the numbers are cleared.
-void migrateProgramPasswords(Store& store)
-{
+void migrateProgramPasswords(Store& store) {
     auto row = store.queryOne("SELECT PM4, PM5, " + Store::quoteIdent(store::schema::kUserPassHash) + ", " +
                               Store::quoteIdent(store::schema::kViewPassHash) + " FROM " +
                               Store::qualified(Db::HM, "headM") + " LIMIT 1");
-    if (!row) return;
+    if (!row)
+        return;
     std::int64_t pm4 = store::asInt(row->at(0)), pm5 = store::asInt(row->at(1));
     // 48175 (the default followed by 5) was written by older releases to mean "the default".
-    if (pm5 == 48175) pm5 = 0;
-    if (pm5 == 0 && pm4 == 0 && store::isNull(row->at(1)) && store::isNull(row->at(0))) return;
+    if (pm5 == 48175)
+        pm5 = 0;
+    if (pm5 == 0 && pm4 == 0 && store::isNull(row->at(1)) && store::isNull(row->at(0)))
+        return;
     Transaction tx(store);
-    if (pm5 != 0 && store::asText(row->at(2)).empty()) setPassword(store, PasswordKind::User, padded(pm5, 4));
-    if (pm4 != 0 && store::asText(row->at(3)).empty()) setPassword(store, PasswordKind::ViewOnly, padded(pm4, 5));
+    if (pm5 != 0 && store::asText(row->at(2)).empty())
+        setPassword(store, PasswordKind::User, padded(pm5, 4));
+    if (pm4 != 0 && store::asText(row->at(3)).empty())
+        setPassword(store, PasswordKind::ViewOnly, padded(pm4, 5));
     store.exec("UPDATE " + Store::qualified(Db::HM, "headM") + " SET PM4=NULL, PM5=NULL");
     tx.commit();
 }
 
-void migrateUnitPasswords(Store& store)
-{
+void migrateUnitPasswords(Store& store) {
     auto rows = store.query("SELECT code, F2 FROM " + Store::qualified(Db::AAA, "BUMON") +
                             " WHERE F2 IS NOT NULL AND F2 <> 0 AND ifnull(" +
                             Store::quoteIdent(store::schema::kUnitPassHash) + ", '') = ''");
-    if (rows.empty()) return;
+    if (rows.empty())
+        return;
     Transaction tx(store);
-    for (const auto& r : rows) setUnitPassword(store, static_cast<int>(r.getInt("code")), r.getText("F2"));
+    for (const auto& r : rows)
+        setUnitPassword(store, static_cast<int>(r.getInt("code")), r.getText("F2"));
     tx.commit();
 }
 
-void rebuildUnitChoice(Store& store, Session& session)
-{
+void rebuildUnitChoice(Store& store, Session& session) {
     for (int i = 0; i <= session.highestUnit; ++i) {
-        auto row = store.queryOne("SELECT Bumonmei, F1, " + Store::quoteIdent(store::schema::kUnitPassHash) +
-                                      " FROM " + Store::qualified(Db::AAA, "BUMON") + " WHERE code=?",
+        auto row = store.queryOne("SELECT Bumonmei, F1, " + Store::quoteIdent(store::schema::kUnitPassHash) + " FROM " +
+                                      Store::qualified(Db::AAA, "BUMON") + " WHERE code=?",
                                   {std::int64_t(i)});
         if (!row) {
             store.exec("INSERT INTO " + Store::qualified(Db::AAA, "BUMON") + " (code) VALUES (?)", {std::int64_t(i)});
@@ -86,10 +89,10 @@ void rebuildUnitChoice(Store& store, Session& session)
 
 } // namespace
 
-void installProgramDirectory(Store& store, const std::string& programDirectory)
-{
+void installProgramDirectory(Store& store, const std::string& programDirectory) {
     std::string dir = programDirectory;
-    if (dir.empty() || dir.back() != '/') dir += '/';
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
     std::error_code ec;
     fs::create_directories(dir, ec);
     fs::create_directories(dir + "WKData", ec);
@@ -97,17 +100,19 @@ void installProgramDirectory(Store& store, const std::string& programDirectory)
     store::schema::runProgramDirectoryStep(store);
     Transaction tx(store);
     ensureSingleRow(store, Db::HM, "headM");
-    if (!store.tableExists(Db::HM, "PathRec")) store.createTable(Db::HM, store::schema::pathRec());
+    if (!store.tableExists(Db::HM, "PathRec"))
+        store.createTable(Db::HM, store::schema::pathRec());
     tx.commit();
     masters::installTemplates(dir);
 }
 
-bool openProgramDirectory(Store& store, Session& session, const std::string& programDirectory)
-{
+bool openProgramDirectory(Store& store, Session& session, const std::string& programDirectory) {
     std::string dir = programDirectory;
-    if (dir.empty() || dir.back() != '/') dir += '/';
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
     std::error_code ec;
-    if (!fs::exists(dir + store::kDatabaseFile, ec)) return false;
+    if (!fs::exists(dir + store::kDatabaseFile, ec))
+        return false;
     store.attach(Db::HM, dir, /*mustExist=*/true);
     if (!store.tableExists(Db::HM, "headM")) {
         store.detach(Db::HM);
@@ -123,8 +128,7 @@ bool openProgramDirectory(Store& store, Session& session, const std::string& pro
     return true;
 }
 
-LoginResult login(Store& store, Session& session, const std::string& typed)
-{
+LoginResult login(Store& store, Session& session, const std::string& typed) {
     using namespace store::schema;
     auto row = store.queryOne("SELECT * FROM " + Store::qualified(Db::HM, "headM") + " LIMIT 1");
     std::string userHash, viewHash, masterHash;
@@ -139,7 +143,8 @@ LoginResult login(Store& store, Session& session, const std::string& typed)
     session.viewOnly = false;
 
     bool user = userHash.empty() ? typed == kDefaultUserPassword : verifyPassword(typed, userHash);
-    if (user || verifyPassword(typed, masterHash)) return {true, false};
+    if (user || verifyPassword(typed, masterHash))
+        return {true, false};
     if (verifyPassword(typed, viewHash)) {
         session.viewOnly = true;
         return {true, true};
@@ -147,24 +152,23 @@ LoginResult login(Store& store, Session& session, const std::string& typed)
     return {false, false};
 }
 
-void readProgramHeader(Store& store, Session& session)
-{
+void readProgramHeader(Store& store, Session& session) {
     auto row = store.queryOne("SELECT PathName1, PM8 FROM " + Store::qualified(Db::HM, "headM") + " LIMIT 1");
     session.dataPath = row ? normaliseDataPath(row->getText("PathName1")) : "";
     session.unitPermissionSwitch = row ? static_cast<int>(row->getInt("PM8")) : 0;
 }
 
-bool dataPathNeedsDialog(const Session& session)
-{
-    if (session.dataPath.empty()) return true;
+bool dataPathNeedsDialog(const Session& session) {
+    if (session.dataPath.empty())
+        return true;
     std::error_code ec;
     return !fs::is_directory(session.dataPathDirectory(), ec);
 }
 
-bool registerCorporationName(Store& store, Session& session, const std::string& typed)
-{
+bool registerCorporationName(Store& store, Session& session, const std::string& typed) {
     std::string name = util::cutToCp932Width(util::removeBlanks(typed), 100);
-    if (name.empty()) return false;
+    if (name.empty())
+        return false;
     Transaction tx(store);
     ensureSingleRow(store, Db::HM, "headM");
     store.exec("UPDATE " + Store::qualified(Db::HM, "headM") + " SET " + Store::quoteIdent("法人名") + "=?", {name});
@@ -173,13 +177,11 @@ bool registerCorporationName(Store& store, Session& session, const std::string& 
     return true;
 }
 
-int defaultFiscalYear(util::Date today)
-{
+int defaultFiscalYear(util::Date today) {
     return today.month() <= 2 ? today.year() - 1 : today.year();
 }
 
-bool initialiseDataPath(Store& store, Session& session, util::Date today)
-{
+bool initialiseDataPath(Store& store, Session& session, util::Date today) {
     try {
         session.workDirectory = session.programDirectory + "WKData/";
         session.adjustmentChoice = 0;
@@ -242,13 +244,14 @@ bool initialiseDataPath(Store& store, Session& session, util::Date today)
     }
 }
 
-void resetWorkHeadPeriod(Store& store)
-{
+void resetWorkHeadPeriod(Store& store) {
     auto head = store.queryOne("SELECT " + Store::quoteIdent("会計期首") + " FROM " +
                                Store::qualified(Db::AAA, "head") + " LIMIT 1");
-    if (!head) return;
+    if (!head)
+        return;
     auto start = util::Date::fromInt(static_cast<int>(store::asInt(head->at(0))));
-    if (!start.isValid()) return;
+    if (!start.isValid())
+        return;
     Transaction tx(store);
     ensureSingleRow(store, Db::WWW, "head");
     store.exec("UPDATE " + Store::qualified(Db::WWW, "head") + " SET " + Store::quoteIdent("自期日") + "=?, " +

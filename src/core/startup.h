@@ -10,8 +10,7 @@ namespace koeki::core {
 
 inline constexpr const char* kMsgNoEnvironment = "実行できる環境ではありませんので、終了します。";
 inline constexpr const char* kMsgWrongPassword = "ユーザーパスワードが違いますので、終了します。";
-inline constexpr const char* kMsgBadDataPath =
-    "データパス名が不正ですので、データパス名の設定で確認してください。　";
+inline constexpr const char* kMsgBadDataPath = "データパス名が不正ですので、データパス名の設定で確認してください。　";
 inline constexpr const char* kReleaseDateText = "最新更新日2016年05月26日";
 
 // Creates the program directory for a new installation: headM with its single row, Regist,

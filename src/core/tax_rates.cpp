@@ -5,8 +5,7 @@ namespace koeki::core {
 using store::Db;
 using store::Store;
 
-const TaxRate& taxRateFor(util::Date d)
-{
+const TaxRate& taxRateFor(util::Date d) {
     // One table for every place that needs a rate; newest last.
     static const TaxRate rates[] = {
         {util::Date::fromYmd(1997, 4, 1), 1.05, 0.05, 0.04, 1.0 / 4},
@@ -15,12 +14,12 @@ const TaxRate& taxRateFor(util::Date d)
     };
     const TaxRate* found = &rates[0];
     for (const auto& r : rates)
-        if (!(d < r.from)) found = &r;
+        if (!(d < r.from))
+            found = &r;
     return *found;
 }
 
-void rateForDate(Session& session, util::Date d)
-{
+void rateForDate(Session& session, util::Date d) {
     const auto& r = taxRateFor(d);
     session.taxFactor = r.factor;
     session.taxRate = r.rate;
@@ -30,8 +29,7 @@ void rateForDate(Session& session, util::Date d)
     session.lineTaxFactors = {0, 0, 0, r.factor, 0, r.factor};
 }
 
-void prepareTaxClassLabels(Store& store, Session& session)
-{
+void prepareTaxClassLabels(Store& store, Session& session) {
     session.taxSwitchDate = util::Date::fromYmd(2014, 4, 1);
     auto row = store.queryOne("SELECT PM3 FROM " + Store::qualified(Db::AAA, "head") + " LIMIT 1");
     session.taxMethod = row ? static_cast<int>(store::asInt(row->at(0))) : 0;
@@ -40,10 +38,12 @@ void prepareTaxClassLabels(Store& store, Session& session)
     l[0] = "非課税";
     if (session.taxMethod != 0) {
         const char* kinds[] = {"第一種90%", "第二種80%", "第三種70%", "第四種60%", "第五種50%", "第六種40%"};
-        for (int i = 0; i < 6; ++i) l[i + 1] = kinds[i];
+        for (int i = 0; i < 6; ++i)
+            l[i + 1] = kinds[i];
     } else {
         const char* kinds[] = {"課　税", "個別対応", "使途特定", "使途不特定", "その他"};
-        for (int i = 0; i < 5; ++i) l[i + 1] = kinds[i];
+        for (int i = 0; i < 5; ++i)
+            l[i + 1] = kinds[i];
         l[11] = "課　税5%";
     }
 }

@@ -7,11 +7,11 @@
 namespace koeki::core {
 
 struct TaxRate {
-    util::Date from;       // in force from this date
-    double factor;         // 1.05, 1.08, 1.10
-    double rate;           // 0.05, 0.08, 0.10
-    double nationalRate;   // 0.04, 0.063, 0.078
-    double localRatio;     // 1/4, 17/63, 22/78
+    util::Date from;     // in force from this date
+    double factor;       // 1.05, 1.08, 1.10
+    double rate;         // 0.05, 0.08, 0.10
+    double nationalRate; // 0.04, 0.063, 0.078
+    double localRatio;   // 1/4, 17/63, 22/78
 };
 
 const TaxRate& taxRateFor(util::Date d);

@@ -12,11 +12,13 @@ using store::Value;
 
 namespace {
 
-bool validEntry(const Session& session, int k) { return k >= 0 && k <= session.highestUnit; }
+bool validEntry(const Session& session, int k) {
+    return k >= 0 && k <= session.highestUnit;
+}
 
-bool unitPasswordMatches(Store& store, const Session& session, int u)
-{
-    if (!session.unitHasPassword[u]) return false; // no password set: nothing the login can match
+bool unitPasswordMatches(Store& store, const Session& session, int u) {
+    if (!session.unitHasPassword[u])
+        return false; // no password set: nothing the login can match
     auto row = store.queryOne("SELECT " + Store::quoteIdent(store::schema::kUnitPassHash) + " FROM " +
                                   Store::qualified(Db::AAA, "BUMON") + " WHERE code=?",
                               {std::int64_t(u)});
@@ -25,33 +27,37 @@ bool unitPasswordMatches(Store& store, const Session& session, int u)
 
 } // namespace
 
-std::optional<std::string> unitAccessRefusal(Store& store, const Session& session, int u)
-{
-    if (!validEntry(session, u)) return std::string(kMsgNeedsUnit);
-    if (session.unitSubtotalKinds[u] >= 2) return std::string(kMsgSubtotalUnit);
+std::optional<std::string> unitAccessRefusal(Store& store, const Session& session, int u) {
+    if (!validEntry(session, u))
+        return std::string(kMsgNeedsUnit);
+    if (session.unitSubtotalKinds[u] >= 2)
+        return std::string(kMsgSubtotalUnit);
     if (session.unitPermissionSwitch == 1 && !unitPasswordMatches(store, session, u))
         return std::string(kMsgNoPermission);
     return std::nullopt;
 }
 
-UnitChoiceCheck validateUnitChoice(Store& store, const Session& session, int k)
-{
-    if (!validEntry(session, k)) return {false, ""};
+UnitChoiceCheck validateUnitChoice(Store& store, const Session& session, int k) {
+    if (!validEntry(session, k))
+        return {false, ""};
     // An entry without a name is never chosen, but the checks below still speak for it.
-    if (auto refusal = unitAccessRefusal(store, session, k)) return {false, *refusal};
-    if (session.unitNames[k].empty()) return {false, ""};
+    if (auto refusal = unitAccessRefusal(store, session, k))
+        return {false, *refusal};
+    if (session.unitNames[k].empty())
+        return {false, ""};
     return {true, ""};
 }
 
-void commitUnitChoice(Store& store, Session& session, int selected)
-{
-    if (!validEntry(session, selected)) selected = -1;
+void commitUnitChoice(Store& store, Session& session, int selected) {
+    if (!validEntry(session, selected))
+        selected = -1;
     session.currentUnit = selected;
     session.currentUnitText = std::to_string(selected);
     session.currentUnitName = selected >= 0 ? session.unitNames[selected] : "";
 
     auto master = store.queryOne("SELECT * FROM " + Store::qualified(Db::AAA, "head") + " LIMIT 1");
-    if (!master) return;
+    if (!master)
+        return;
     auto work = store.queryOne("SELECT * FROM " + Store::qualified(Db::WWW, "head") + " LIMIT 1");
 
     // The work head is the report header of the session: the data path's values fill whatever is
@@ -64,8 +70,10 @@ void commitUnitChoice(Store& store, Session& session, int selected)
         Value m = p < master->size() ? master->at(p) : Value{};
         bool always = name.rfind("職印", 0) == 0 || name == "会計期首";
         values[p] = (always || store::isNull(w)) ? m : w;
-        if (name == "法人名") values[p] = session.corporationName;
-        if (name == "施設名") values[p] = session.currentUnitName;
+        if (name == "法人名")
+            values[p] = session.corporationName;
+        if (name == "施設名")
+            values[p] = session.currentUnitName;
     }
     std::string cols, marks;
     for (std::size_t p = 0; p < workColumns.size(); ++p) {
@@ -82,16 +90,16 @@ void commitUnitChoice(Store& store, Session& session, int selected)
     session.fiscalStart = util::Date::fromInt(static_cast<int>(master->getInt("会計期首")));
 }
 
-std::optional<int> cashEntrySwitch(Store& store)
-{
-    if (!store.tableExists(Db::HM, "Regist")) return std::nullopt;
+std::optional<int> cashEntrySwitch(Store& store) {
+    if (!store.tableExists(Db::HM, "Regist"))
+        return std::nullopt;
     auto row = store.queryOne("SELECT P1 FROM " + Store::qualified(Db::HM, "Regist") + " WHERE ID=400");
-    if (!row) return std::nullopt;
+    if (!row)
+        return std::nullopt;
     return static_cast<int>(store::asInt(row->at(0)));
 }
 
-MenuVisibility menuVisibility(Store& store, const Session& session, int selectedEntry, bool totalDone)
-{
+MenuVisibility menuVisibility(Store& store, const Session& session, int selectedEntry, bool totalDone) {
     MenuVisibility v;
     v.unitDataPanel = session.numberingMode != 0;
     if (selectedEntry == 0) {

@@ -10,12 +10,11 @@ namespace koeki::core {
 
 inline constexpr const char* kMsgSubtotalUnit = "ここは[小計]であるので、選択できません。";
 inline constexpr const char* kMsgNoPermission = "権限がないので、選択できません。";
-inline constexpr const char* kMsgNeedsUnit =
-    "会計が「選択」されていないか、会計の登録がされていません。";
+inline constexpr const char* kMsgNeedsUnit = "会計が「選択」されていないか、会計の登録がされていません。";
 
 struct UnitChoiceCheck {
-    bool selectable = false;     // false: the selection is cleared
-    std::string message;         // shown when not empty
+    bool selectable = false; // false: the selection is cleared
+    std::string message;     // shown when not empty
 };
 
 // Click on entry k of the unit choice.
@@ -37,7 +36,7 @@ struct MenuVisibility {
     bool cashEntry = true;        // "現金・預金入力"
     bool books = true;            // the book buttons
     bool voucherEntryTall = false;
-    bool unitDataPanel = true;    // "部門データの入力・出力" (per-unit numbering only)
+    bool unitDataPanel = true; // "部門データの入力・出力" (per-unit numbering only)
 };
 // selectedEntry: the entry selected in the list (-1: none); totalDone: the total processing ran.
 MenuVisibility menuVisibility(store::Store& store, const Session& session, int selectedEntry, bool totalDone);

@@ -15,64 +15,70 @@ namespace {
 
 const std::string kFlagColumns = "FlgA, FlgB, FlgC, FlgD, FlgE, FlgF, FlgG, FlgH";
 
-Flags readFlags(const Record& r)
-{
+Flags readFlags(const Record& r) {
     Flags f;
     auto slots = f.all();
     for (int i = 0; i < 8; ++i) {
         const Value& v = r[Flags::names[i]];
-        if (!store::isNull(v)) *slots[i] = static_cast<int>(store::asInt(v));
+        if (!store::isNull(v))
+            *slots[i] = static_cast<int>(store::asInt(v));
     }
     return f;
 }
 
-std::vector<Value> flagValues(const Flags& f)
-{
+std::vector<Value> flagValues(const Flags& f) {
     std::vector<Value> out;
-    for (auto* v : f.all()) out.push_back(*v ? Value{std::int64_t(**v)} : Value{});
+    for (auto* v : f.all())
+        out.push_back(*v ? Value{std::int64_t(**v)} : Value{});
     return out;
 }
 
-Account readAccount(const Record& r) { return {r.getText("code"), r.getText("科目名"), readFlags(r)}; }
+Account readAccount(const Record& r) {
+    return {r.getText("code"), r.getText("科目名"), readFlags(r)};
+}
 
-FundLine readFundLine(const Record& r)
-{
+FundLine readFundLine(const Record& r) {
     FundLine f;
-    if (!r.isNull("SNo")) f.sno = static_cast<int>(r.getInt("SNo"));
+    if (!r.isNull("SNo"))
+        f.sno = static_cast<int>(r.getInt("SNo"));
     f.code = r.getText("code");
     f.name = r.getText("科目名");
     f.flags = readFlags(r);
     return f;
 }
 
-std::string kamoku() { return Store::qualified(Db::AAA, "kamoku"); }
-std::string kamoku2() { return Store::qualified(Db::AAA, "kamoku2"); }
-std::string hojokamoku() { return Store::qualified(Db::AAA, "hojokamoku"); }
+std::string kamoku() {
+    return Store::qualified(Db::AAA, "kamoku");
+}
+std::string kamoku2() {
+    return Store::qualified(Db::AAA, "kamoku2");
+}
+std::string hojokamoku() {
+    return Store::qualified(Db::AAA, "hojokamoku");
+}
 
-bool exists(Store& store, const std::string& sql, const std::vector<Value>& params)
-{
+bool exists(Store& store, const std::string& sql, const std::vector<Value>& params) {
     return store.queryOne(sql, params).has_value();
 }
 
 } // namespace
 
-std::vector<Account> accounts(Store& store)
-{
+std::vector<Account> accounts(Store& store) {
     std::vector<Account> out;
-    for (const auto& r : store.query("SELECT code, \"科目名\", " + kFlagColumns + " FROM " + kamoku() + " ORDER BY code"))
+    for (const auto& r :
+         store.query("SELECT code, \"科目名\", " + kFlagColumns + " FROM " + kamoku() + " ORDER BY code"))
         out.push_back(readAccount(r));
     return out;
 }
 
-std::optional<Account> account(Store& store, const std::string& code)
-{
+std::optional<Account> account(Store& store, const std::string& code) {
     auto r = store.queryOne("SELECT code, \"科目名\", " + kFlagColumns + " FROM " + kamoku() + " WHERE code=?", {code});
-    if (!r) return std::nullopt;
+    if (!r)
+        return std::nullopt;
     return readAccount(*r);
 }
 
-std::vector<FundLine> fundLines(Store& store)
-{
+std::vector<FundLine> fundLines(Store& store) {
     std::vector<FundLine> out;
     for (const auto& r :
          store.query("SELECT SNo, code, \"科目名\", " + kFlagColumns + " FROM " + kamoku2() + " ORDER BY SNo"))
@@ -80,8 +86,7 @@ std::vector<FundLine> fundLines(Store& store)
     return out;
 }
 
-std::vector<SubAccount> subAccounts(Store& store, const std::string& accountCode)
-{
+std::vector<SubAccount> subAccounts(Store& store, const std::string& accountCode) {
     std::vector<SubAccount> out;
     for (const auto& r : store.query("SELECT kamoku_CD, hojo_CD, \"補助科目名\" FROM " + hojokamoku() +
                                          " WHERE kamoku_CD=? ORDER BY hojo_CD",
@@ -90,18 +95,20 @@ std::vector<SubAccount> subAccounts(Store& store, const std::string& accountCode
     return out;
 }
 
-std::optional<std::string> saveAccount(Store& store, const Account& a, const std::string& originalCode)
-{
-    if (util::cp932Width(a.code) != 5 || a.code.size() != 5) return std::string(kMsgBadAccountCode);
+std::optional<std::string> saveAccount(Store& store, const Account& a, const std::string& originalCode) {
+    if (util::cp932Width(a.code) != 5 || a.code.size() != 5)
+        return std::string(kMsgBadAccountCode);
     if (a.code != originalCode && exists(store, "SELECT 1 FROM " + kamoku() + " WHERE code=?", {a.code}))
         return std::string(kMsgDuplicateAccountCode);
     std::vector<Value> values{a.code, util::cutToCp932Width(a.name, 40)};
-    for (auto& v : flagValues(a.flags)) values.push_back(v);
+    for (auto& v : flagValues(a.flags))
+        values.push_back(v);
     Transaction tx(store);
     if (!originalCode.empty() && exists(store, "SELECT 1 FROM " + kamoku() + " WHERE code=?", {originalCode})) {
         values.push_back(originalCode);
         store.exec("UPDATE " + kamoku() +
-                       " SET code=?, \"科目名\"=?, FlgA=?, FlgB=?, FlgC=?, FlgD=?, FlgE=?, FlgF=?, FlgG=?, FlgH=? WHERE code=?",
+                       " SET code=?, \"科目名\"=?, FlgA=?, FlgB=?, FlgC=?, FlgD=?, FlgE=?, FlgF=?, FlgG=?, FlgH=? "
+                       "WHERE code=?",
                    values);
         if (a.code != originalCode)
             store.exec("UPDATE " + hojokamoku() + " SET kamoku_CD=? WHERE kamoku_CD=?", {a.code, originalCode});
@@ -113,24 +120,26 @@ std::optional<std::string> saveAccount(Store& store, const Account& a, const std
     return std::nullopt;
 }
 
-void deleteAccount(Store& store, const std::string& code)
-{
+void deleteAccount(Store& store, const std::string& code) {
     store.exec("DELETE FROM " + kamoku() + " WHERE code=?", {code});
 }
 
-std::optional<std::string> saveFundLine(Store& store, const FundLine& f, std::optional<int> originalSno)
-{
-    if (!f.sno) return std::string(kMsgNoSequence);
+std::optional<std::string> saveFundLine(Store& store, const FundLine& f, std::optional<int> originalSno) {
+    if (!f.sno)
+        return std::string(kMsgNoSequence);
     if (f.sno != originalSno && exists(store, "SELECT 1 FROM " + kamoku2() + " WHERE SNo=?", {std::int64_t(*f.sno)}))
         return std::string(kMsgDuplicateSequence);
-    std::vector<Value> values{std::int64_t(*f.sno), util::cutToCp932Width(f.code, 5), util::cutToCp932Width(f.name, 40)};
-    for (auto& v : flagValues(f.flags)) values.push_back(v);
+    std::vector<Value> values{std::int64_t(*f.sno), util::cutToCp932Width(f.code, 5),
+                              util::cutToCp932Width(f.name, 40)};
+    for (auto& v : flagValues(f.flags))
+        values.push_back(v);
     if (originalSno && exists(store, "SELECT 1 FROM " + kamoku2() + " WHERE SNo=?", {std::int64_t(*originalSno)})) {
         values.push_back(std::int64_t(*originalSno));
-        store.exec("UPDATE " + kamoku2() +
-                       " SET SNo=?, code=?, \"科目名\"=?, FlgA=?, FlgB=?, FlgC=?, FlgD=?, FlgE=?, FlgF=?, FlgG=?, FlgH=? "
-                       "WHERE SNo=?",
-                   values);
+        store.exec(
+            "UPDATE " + kamoku2() +
+                " SET SNo=?, code=?, \"科目名\"=?, FlgA=?, FlgB=?, FlgC=?, FlgD=?, FlgE=?, FlgF=?, FlgG=?, FlgH=? "
+                "WHERE SNo=?",
+            values);
     } else {
         store.exec("INSERT INTO " + kamoku2() + " (SNo, code, \"科目名\", " + kFlagColumns +
                        ") VALUES (?,?,?,?,?,?,?,?,?,?,?)",
@@ -139,29 +148,29 @@ std::optional<std::string> saveFundLine(Store& store, const FundLine& f, std::op
     return std::nullopt;
 }
 
-void deleteFundLine(Store& store, int sno)
-{
+void deleteFundLine(Store& store, int sno) {
     store.exec("DELETE FROM " + kamoku2() + " WHERE SNo=?", {std::int64_t(sno)});
 }
 
-std::string validSubAccountCode(const std::string& typed)
-{
+std::string validSubAccountCode(const std::string& typed) {
     std::string code = util::trimBlanks(typed);
-    if (code.size() != 3 || util::cp932Width(code) != 3) return "";
-    if (code < "001" || code > "999") return "";
+    if (code.size() != 3 || util::cp932Width(code) != 3)
+        return "";
+    if (code < "001" || code > "999")
+        return "";
     return code;
 }
 
-std::optional<std::string> saveSubAccount(Store& store, const SubAccount& s, const std::string& originalCode)
-{
+std::optional<std::string> saveSubAccount(Store& store, const SubAccount& s, const std::string& originalCode) {
     std::string code = validSubAccountCode(s.code);
-    if (code.empty()) return std::string(""); // an invalid code is cleared, nothing is stored
+    if (code.empty())
+        return std::string(""); // an invalid code is cleared, nothing is stored
     if (code != originalCode &&
         exists(store, "SELECT 1 FROM " + hojokamoku() + " WHERE kamoku_CD=? AND hojo_CD=?", {s.accountCode, code}))
         return std::string(kMsgDuplicateSubAccount);
     std::string name = util::cutToCp932Width(s.name, 20);
-    if (!originalCode.empty() &&
-        exists(store, "SELECT 1 FROM " + hojokamoku() + " WHERE kamoku_CD=? AND hojo_CD=?", {s.accountCode, originalCode}))
+    if (!originalCode.empty() && exists(store, "SELECT 1 FROM " + hojokamoku() + " WHERE kamoku_CD=? AND hojo_CD=?",
+                                        {s.accountCode, originalCode}))
         store.exec("UPDATE " + hojokamoku() + " SET hojo_CD=?, \"補助科目名\"=? WHERE kamoku_CD=? AND hojo_CD=?",
                    {code, name, s.accountCode, originalCode});
     else
@@ -170,13 +179,11 @@ std::optional<std::string> saveSubAccount(Store& store, const SubAccount& s, con
     return std::nullopt;
 }
 
-void deleteSubAccount(Store& store, const std::string& accountCode, const std::string& code)
-{
+void deleteSubAccount(Store& store, const std::string& accountCode, const std::string& code) {
     store.exec("DELETE FROM " + hojokamoku() + " WHERE kamoku_CD=? AND hojo_CD=?", {accountCode, code});
 }
 
-void markInternalTransactions(Store& store)
-{
+void markInternalTransactions(Store& store) {
     Transaction tx(store);
     for (const auto& table : {kamoku(), kamoku2()})
         store.exec("UPDATE " + table +
@@ -185,42 +192,46 @@ void markInternalTransactions(Store& store)
     tx.commit();
 }
 
-std::optional<std::string> subAccountWindowRefusal(const Account& a)
-{
-    if (a.flags.a.value_or(-1) != 0) return std::string(kMsgNotPostingAccount);
-    if (a.flags.d != 1) return std::string();
+std::optional<std::string> subAccountWindowRefusal(const Account& a) {
+    if (a.flags.a.value_or(-1) != 0)
+        return std::string(kMsgNotPostingAccount);
+    if (a.flags.d != 1)
+        return std::string();
     return std::nullopt;
 }
 
-bool subAccountPanelVisible(const Account& a, bool editingTemplate)
-{
-    if (editingTemplate || a.flags.d != 1) return false;
+bool subAccountPanelVisible(const Account& a, bool editingTemplate) {
+    if (editingTemplate || a.flags.d != 1)
+        return false;
     int g = a.flags.g.value_or(0);
     return g != 11 && g != 920;
 }
 
-bool isPostable(const Account& a)
-{
-    if (a.flags.a != 0) return false;
+bool isPostable(const Account& a) {
+    if (a.flags.a != 0)
+        return false;
     int g = a.flags.g.value_or(0);
-    if (g == 110 || g == 112 || g == 119 || g == 120) return false;
-    if (a.flags.h == 130) return false;
-    if (a.flags.b == 1 && g >= 901 && g <= 919) return false;
+    if (g == 110 || g == 112 || g == 119 || g == 120)
+        return false;
+    if (a.flags.h == 130)
+        return false;
+    if (a.flags.b == 1 && g >= 901 && g <= 919)
+        return false;
     return true;
 }
 
-std::optional<FundLine> linkedFundLine(Store& store, int linkNumber)
-{
-    if (linkNumber < 21 || linkNumber > 50) return std::nullopt;
+std::optional<FundLine> linkedFundLine(Store& store, int linkNumber) {
+    if (linkNumber < 21 || linkNumber > 50)
+        return std::nullopt;
     auto r = store.queryOne("SELECT SNo, code, \"科目名\", " + kFlagColumns + " FROM " + kamoku2() +
                                 " WHERE FlgH=? ORDER BY FlgC, code, SNo LIMIT 1",
                             {std::int64_t(linkNumber)});
-    if (!r) return std::nullopt;
+    if (!r)
+        return std::nullopt;
     return readFundLine(*r);
 }
 
-std::optional<int> findFundLine(Store& store, const std::string& code, std::optional<int> fromSno, bool forward)
-{
+std::optional<int> findFundLine(Store& store, const std::string& code, std::optional<int> fromSno, bool forward) {
     std::string sql = "SELECT SNo FROM " + kamoku2() + " WHERE code=?";
     std::vector<Value> params{code};
     if (fromSno) {
@@ -229,7 +240,8 @@ std::optional<int> findFundLine(Store& store, const std::string& code, std::opti
     }
     sql += forward ? " ORDER BY SNo LIMIT 1" : " ORDER BY SNo DESC LIMIT 1";
     auto r = store.queryOne(sql, params);
-    if (!r) return std::nullopt;
+    if (!r)
+        return std::nullopt;
     return static_cast<int>(store::asInt(r->at(0)));
 }
 

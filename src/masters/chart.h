@@ -13,8 +13,7 @@ namespace koeki::masters {
 
 inline constexpr const char* kMsgBadAccountCode = "科目コードが不備です。科目コードの桁数などを確認してください。";
 inline constexpr const char* kMsgNoSequence = "連番がありませんので確認してください。";
-inline constexpr const char* kMsgNotPostingAccount =
-    "ここは入力科目ではありませんので、補助科目の設定は出来ません。";
+inline constexpr const char* kMsgNotPostingAccount = "ここは入力科目ではありませんので、補助科目の設定は出来ません。";
 inline constexpr const char* kMsgDuplicateAccountCode = "この科目コードはすでに登録されています。";
 inline constexpr const char* kMsgDuplicateSequence = "この連番はすでに登録されています。";
 inline constexpr const char* kMsgDuplicateSubAccount = "この補助科目コードはすでに登録されています。";
@@ -47,9 +46,9 @@ struct SubAccount {
     std::string name;
 };
 
-std::vector<Account> accounts(store::Store& store);        // in code order
+std::vector<Account> accounts(store::Store& store); // in code order
 std::optional<Account> account(store::Store& store, const std::string& code);
-std::vector<FundLine> fundLines(store::Store& store);      // in SNo order
+std::vector<FundLine> fundLines(store::Store& store); // in SNo order
 std::vector<SubAccount> subAccounts(store::Store& store, const std::string& accountCode);
 
 // Posting a row: nullopt when stored, else the message to show (the row stays as typed).

@@ -11,14 +11,15 @@ using store::Transaction;
 using store::Value;
 
 namespace {
-std::string q(const char* table) { return Store::qualified(Db::AAA, table); }
+std::string q(const char* table) {
+    return Store::qualified(Db::AAA, table);
+}
 const std::string kFlags = "FlgA, FlgB, FlgC, FlgD, FlgE, FlgF, FlgG, FlgH";
 const std::string kSetFlags = "FlgA=c.FlgA, FlgB=c.FlgB, FlgC=c.FlgC, FlgD=c.FlgD, FlgE=c.FlgE, FlgF=c.FlgF, "
                               "FlgG=c.FlgG, FlgH=c.FlgH";
 } // namespace
 
-std::vector<int> namedUnits(Store& store)
-{
+std::vector<int> namedUnits(Store& store) {
     std::vector<int> units;
     for (const auto& r : store.query("SELECT code FROM " + q("BUMON") +
                                      " WHERE code BETWEEN 0 AND 20 AND ifnull(\"Bumonmei\", '') <> '' ORDER BY code"))
@@ -26,8 +27,7 @@ std::vector<int> namedUnits(Store& store)
     return units;
 }
 
-void propagateChart(Store& store, const core::Session& session, bool perUnitNames, const Progress& progress)
-{
+void propagateChart(Store& store, const core::Session& session, bool perUnitNames, const Progress& progress) {
     auto units = namedUnits(store);
     int total = static_cast<int>(units.size());
     Transaction tx(store);
@@ -35,25 +35,27 @@ void propagateChart(Store& store, const core::Session& session, bool perUnitName
     for (int u : units) {
         Value unit{std::int64_t(u)};
         // Accounts.
-        store.exec("INSERT INTO " + q("Mkamoku") + " (B_ID, code, \"科目名\", " + kFlags + ") SELECT ?1, code, \"科目名\", " +
-                       kFlags + " FROM " + q("kamoku") + " c WHERE NOT EXISTS (SELECT 1 FROM " + q("Mkamoku") +
-                       " m WHERE m.B_ID=?1 AND m.code=c.code)",
+        store.exec("INSERT INTO " + q("Mkamoku") + " (B_ID, code, \"科目名\", " + kFlags +
+                       ") SELECT ?1, code, \"科目名\", " + kFlags + " FROM " + q("kamoku") +
+                       " c WHERE NOT EXISTS (SELECT 1 FROM " + q("Mkamoku") + " m WHERE m.B_ID=?1 AND m.code=c.code)",
                    {unit});
-        store.exec("UPDATE " + q("Mkamoku") + " AS m SET \"科目名\"=c.\"科目名\", " + kSetFlags + " FROM " + q("kamoku") +
-                       " AS c WHERE m.B_ID=? AND m.code=c.code",
+        store.exec("UPDATE " + q("Mkamoku") + " AS m SET \"科目名\"=c.\"科目名\", " + kSetFlags + " FROM " +
+                       q("kamoku") + " AS c WHERE m.B_ID=? AND m.code=c.code",
                    {unit});
         // Fund lines.
         store.exec("INSERT INTO " + q("Mkamoku2") + " (B_ID, SNo, code, \"科目名\", " + kFlags +
                        ") SELECT ?1, SNo, code, \"科目名\", " + kFlags + " FROM " + q("kamoku2") +
                        " c WHERE NOT EXISTS (SELECT 1 FROM " + q("Mkamoku2") + " m WHERE m.B_ID=?1 AND m.SNo=c.SNo)",
                    {unit});
-        store.exec("UPDATE " + q("Mkamoku2") + " AS m SET code=c.code, \"科目名\"=c.\"科目名\", " + kSetFlags + " FROM " +
-                       q("kamoku2") + " AS c WHERE m.B_ID=? AND m.SNo=c.SNo",
+        store.exec("UPDATE " + q("Mkamoku2") + " AS m SET code=c.code, \"科目名\"=c.\"科目名\", " + kSetFlags +
+                       " FROM " + q("kamoku2") + " AS c WHERE m.B_ID=? AND m.SNo=c.SNo",
                    {unit});
         // Sub-accounts: a unit's own name below "900" stays when units keep their own names.
-        store.exec("INSERT INTO " + q("Mhojokamoku") + " (B_ID, kamoku_CD, hojo_CD, \"補助科目名\") SELECT ?1, kamoku_CD, "
-                       "hojo_CD, \"補助科目名\" FROM " + q("hojokamoku") + " c WHERE NOT EXISTS (SELECT 1 FROM " +
-                       q("Mhojokamoku") + " m WHERE m.B_ID=?1 AND m.kamoku_CD=c.kamoku_CD AND m.hojo_CD=c.hojo_CD)",
+        store.exec("INSERT INTO " + q("Mhojokamoku") +
+                       " (B_ID, kamoku_CD, hojo_CD, \"補助科目名\") SELECT ?1, kamoku_CD, "
+                       "hojo_CD, \"補助科目名\" FROM " +
+                       q("hojokamoku") + " c WHERE NOT EXISTS (SELECT 1 FROM " + q("Mhojokamoku") +
+                       " m WHERE m.B_ID=?1 AND m.kamoku_CD=c.kamoku_CD AND m.hojo_CD=c.hojo_CD)",
                    {unit});
         store.exec("UPDATE " + q("Mhojokamoku") + " AS m SET \"補助科目名\"=c.\"補助科目名\" FROM " + q("hojokamoku") +
                        " AS c WHERE m.B_ID=?1 AND m.kamoku_CD=c.kamoku_CD AND m.hojo_CD=c.hojo_CD AND NOT (?2 AND "
@@ -64,7 +66,8 @@ void propagateChart(Store& store, const core::Session& session, bool perUnitName
                        " AS k ON k.code=c.kamoku_CD WHERE k.FlgG=11 AND m.B_ID=? AND m.kamoku_CD=c.kamoku_CD AND "
                        "m.hojo_CD=c.hojo_CD",
                    {unit});
-        if (progress) progress(++done, total);
+        if (progress)
+            progress(++done, total);
     }
     store.exec("DELETE FROM " + q("Mkamoku") + " WHERE code NOT IN (SELECT code FROM " + q("kamoku") + ")");
     store.exec("DELETE FROM " + q("Mkamoku2") + " WHERE SNo NOT IN (SELECT SNo FROM " + q("kamoku2") + ")");
@@ -80,8 +83,7 @@ void propagateChart(Store& store, const core::Session& session, bool perUnitName
     tx.commit();
 }
 
-void prepareUnitSubAccountNames(Store& store)
-{
+void prepareUnitSubAccountNames(Store& store) {
     Transaction tx(store);
     for (int u : namedUnits(store)) {
         Value unit{std::int64_t(u)};
@@ -89,16 +91,17 @@ void prepareUnitSubAccountNames(Store& store)
                        " AS c WHERE m.B_ID=? AND m.kamoku_CD=c.kamoku_CD AND m.hojo_CD=c.hojo_CD AND "
                        "ifnull(m.\"補助科目名\", '')=''",
                    {unit});
-        store.exec("INSERT INTO " + q("Mhojokamoku") + " (B_ID, kamoku_CD, hojo_CD, \"補助科目名\") SELECT ?1, kamoku_CD, "
-                       "hojo_CD, \"補助科目名\" FROM " + q("hojokamoku") + " c WHERE NOT EXISTS (SELECT 1 FROM " +
-                       q("Mhojokamoku") + " m WHERE m.B_ID=?1 AND m.kamoku_CD=c.kamoku_CD AND m.hojo_CD=c.hojo_CD)",
+        store.exec("INSERT INTO " + q("Mhojokamoku") +
+                       " (B_ID, kamoku_CD, hojo_CD, \"補助科目名\") SELECT ?1, kamoku_CD, "
+                       "hojo_CD, \"補助科目名\" FROM " +
+                       q("hojokamoku") + " c WHERE NOT EXISTS (SELECT 1 FROM " + q("Mhojokamoku") +
+                       " m WHERE m.B_ID=?1 AND m.kamoku_CD=c.kamoku_CD AND m.hojo_CD=c.hojo_CD)",
                    {unit});
     }
     tx.commit();
 }
 
-std::vector<UnitSubAccountName> unitSubAccountNames(Store& store, int unit, const std::string& accountCode)
-{
+std::vector<UnitSubAccountName> unitSubAccountNames(Store& store, int unit, const std::string& accountCode) {
     std::vector<UnitSubAccountName> out;
     for (const auto& r : store.query("SELECT hojo_CD, \"補助科目名\" FROM " + q("Mhojokamoku") +
                                          " WHERE B_ID=? AND kamoku_CD=? ORDER BY hojo_CD",
@@ -108,8 +111,7 @@ std::vector<UnitSubAccountName> unitSubAccountNames(Store& store, int unit, cons
 }
 
 void setUnitSubAccountName(Store& store, int unit, const std::string& accountCode, const std::string& code,
-                           const std::string& name)
-{
+                           const std::string& name) {
     store.exec("UPDATE " + q("Mhojokamoku") + " SET \"補助科目名\"=? WHERE B_ID=? AND kamoku_CD=? AND hojo_CD=?",
                {util::cutToCp932Width(name, 20), std::int64_t(unit), accountCode, code});
 }

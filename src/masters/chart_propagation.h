@@ -21,7 +21,8 @@ using Progress = std::function<void(int, int)>;
 // chart go; sub-accounts of accounts without sub-accounts go. With perUnitNames a unit's own
 // sub-account name below "900" is kept, except under the mirrored accounts (role 11). One
 // transaction; afterwards the working copy is reloaded.
-void propagateChart(store::Store& store, const core::Session& session, bool perUnitNames, const Progress& progress = {});
+void propagateChart(store::Store& store, const core::Session& session, bool perUnitNames,
+                    const Progress& progress = {});
 
 // Before the per-unit names window opens: every named unit gets a row for every sub-account, and
 // empty names are filled from the common ones.

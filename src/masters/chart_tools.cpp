@@ -18,30 +18,32 @@ using store::Value;
 
 namespace {
 
-std::string q(const char* table) { return Store::qualified(Db::AAA, table); }
+std::string q(const char* table) {
+    return Store::qualified(Db::AAA, table);
+}
 
-std::vector<FieldDef> chartFields(bool fund)
-{
+std::vector<FieldDef> chartFields(bool fund) {
     using namespace store;
     std::vector<FieldDef> f;
-    if (fund) f.push_back(int32("SNo"));
+    if (fund)
+        f.push_back(int32("SNo"));
     f.push_back(text("code", 5));
     f.push_back(text("科目名", 40));
-    for (const char* n : Flags::names) f.push_back(int16(n));
+    for (const char* n : Flags::names)
+        f.push_back(int16(n));
     return f;
 }
 
-std::string fieldList(const std::vector<FieldDef>& fields)
-{
+std::string fieldList(const std::vector<FieldDef>& fields) {
     std::string s;
-    for (const auto& f : fields) s += (s.empty() ? "" : ", ") + Store::quoteIdent(f.name);
+    for (const auto& f : fields)
+        s += (s.empty() ? "" : ", ") + Store::quoteIdent(f.name);
     return s;
 }
 
 } // namespace
 
-std::vector<CheckRow> buildCheckTable(Store& store)
-{
+std::vector<CheckRow> buildCheckTable(Store& store) {
     using namespace store;
     TableDef wtbl{"WTBL", {text("code", 5), text("kamoku", 40)}, {"code"}, {}};
     for (const char* prefix : {"", "L", "R"}) {
@@ -56,7 +58,8 @@ std::vector<CheckRow> buildCheckTable(Store& store)
 
     // How many fund lines carry each link number.
     std::map<int, int> linkUse;
-    for (const auto& r : store.query("SELECT FlgH, count(*) FROM " + q("kamoku2") + " WHERE FlgH BETWEEN 21 AND 50 GROUP BY FlgH"))
+    for (const auto& r :
+         store.query("SELECT FlgH, count(*) FROM " + q("kamoku2") + " WHERE FlgH BETWEEN 21 AND 50 GROUP BY FlgH"))
         linkUse[static_cast<int>(asInt(r.at(0)))] = static_cast<int>(asInt(r.at(1)));
 
     std::vector<CheckRow> rows;
@@ -67,21 +70,22 @@ std::vector<CheckRow> buildCheckTable(Store& store)
         auto r = store.queryOne("SELECT SNo, code, \"科目名\", FlgA, FlgB, FlgC, FlgD, FlgE, FlgF, FlgG, FlgH FROM " +
                                     q("kamoku2") + " WHERE FlgC=? AND code=? ORDER BY SNo LIMIT 1",
                                 {std::int64_t(side), code});
-        if (!r) return std::nullopt;
+        if (!r)
+            return std::nullopt;
         FundLine f;
         f.sno = static_cast<int>(r->getInt("SNo"));
         f.code = r->getText("code");
         f.name = r->getText("科目名");
         auto slots = f.flags.all();
         for (int i = 0; i < 8; ++i)
-            if (!r->isNull(Flags::names[i])) *slots[i] = static_cast<int>(r->getInt(Flags::names[i]));
+            if (!r->isNull(Flags::names[i]))
+                *slots[i] = static_cast<int>(r->getInt(Flags::names[i]));
         return f;
     };
-    auto flagsOf = [](const Flags& f) {
-        return std::vector<std::optional<int>>{f.a, f.b, f.c, f.e, f.d, f.g, f.h};
-    };
+    auto flagsOf = [](const Flags& f) { return std::vector<std::optional<int>>{f.a, f.b, f.c, f.e, f.d, f.g, f.h}; };
     std::string marks;
-    for (std::size_t i = 0; i < wtbl.fields.size(); ++i) marks += i ? ",?" : "?";
+    for (std::size_t i = 0; i < wtbl.fields.size(); ++i)
+        marks += i ? ",?" : "?";
     auto insert = store.prepare("INSERT INTO " + Store::qualified(Db::WWW, "WTBL") + " VALUES (" + marks + ")");
 
     for (const auto& a : accounts(store)) {
@@ -98,14 +102,15 @@ std::vector<CheckRow> buildCheckTable(Store& store)
                 if (!right)
                     row.note = "連携番号 " + std::to_string(link) + " の資金収支科目がありません";
                 else if (linkUse[link] > 1)
-                    row.note = "連携番号 " + std::to_string(link) + " の資金収支科目が " + std::to_string(linkUse[link]) +
-                               " 行あります";
+                    row.note = "連携番号 " + std::to_string(link) + " の資金収支科目が " +
+                               std::to_string(linkUse[link]) + " 行あります";
             } else {
                 right = fund(1, a.code);
             }
         }
         std::vector<Value> v{row.code, row.name};
-        for (auto& f : row.flags) v.push_back(f ? Value{std::int64_t(*f)} : Value{});
+        for (auto& f : row.flags)
+            v.push_back(f ? Value{std::int64_t(*f)} : Value{});
         for (auto* side : {&left, &right}) {
             std::vector<std::optional<int>> fl(7);
             if (*side) {
@@ -115,7 +120,8 @@ std::vector<CheckRow> buildCheckTable(Store& store)
             }
             v.push_back(*side ? Value{(*side)->code} : Value{});
             v.push_back(*side ? Value{(*side)->name} : Value{});
-            for (auto& f : fl) v.push_back(f ? Value{std::int64_t(*f)} : Value{});
+            for (auto& f : fl)
+                v.push_back(f ? Value{std::int64_t(*f)} : Value{});
         }
         v.push_back(row.note);
         insert.reset();
@@ -127,17 +133,16 @@ std::vector<CheckRow> buildCheckTable(Store& store)
     return rows;
 }
 
-void exportChartCsv(Store& store, const std::string& folder)
-{
+void exportChartCsv(Store& store, const std::string& folder) {
     std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     auto k = chartFields(false), k2 = chartFields(true);
-    store::exportCsv(store, k, "SELECT " + fieldList(k) + " FROM " + q("kamoku") + " ORDER BY code", {}, dir + "kamoku.CSV");
+    store::exportCsv(store, k, "SELECT " + fieldList(k) + " FROM " + q("kamoku") + " ORDER BY code", {},
+                     dir + "kamoku.CSV");
     store::exportCsv(store, k2, "SELECT " + fieldList(k2) + " FROM " + q("kamoku2") + " ORDER BY SNo", {},
                      dir + "kamoku2.CSV");
 }
 
-void importChartCsv(Store& store, const std::string& folder)
-{
+void importChartCsv(Store& store, const std::string& folder) {
     std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     // Read into scratch tables of exactly the exchanged fields, then replace the chart at once.
     Transaction tx(store);
@@ -146,7 +151,8 @@ void importChartCsv(Store& store, const std::string& folder)
         std::string scratch = fund ? "kamoku2$csv" : "kamoku$csv";
         store.dropTable(Db::AAA, scratch);
         store.createTable(Db::AAA, {scratch, fields, {}, {}});
-        store::importCsv(store, dir + (fund ? "kamoku2.CSV" : "kamoku.CSV"), Db::AAA, scratch, store::KeyMode::SingleRow);
+        store::importCsv(store, dir + (fund ? "kamoku2.CSV" : "kamoku.CSV"), Db::AAA, scratch,
+                         store::KeyMode::SingleRow);
         const char* table = fund ? "kamoku2" : "kamoku";
         store.emptyTable(Db::AAA, table);
         store.exec("INSERT INTO " + q(table) + " (" + fieldList(fields) + ") SELECT " + fieldList(fields) + " FROM " +
@@ -156,14 +162,14 @@ void importChartCsv(Store& store, const std::string& folder)
     tx.commit();
 }
 
-void renumberFundSequence(Store& store)
-{
+void renumberFundSequence(Store& store) {
     Transaction tx(store);
     store.exec("DROP TABLE IF EXISTS temp.seq");
     store.exec("CREATE TEMP TABLE seq AS SELECT SNo AS old, 100 * row_number() OVER (ORDER BY SNo) AS new FROM " +
                q("kamoku2"));
     for (const char* t : {"kamoku2", "Mkamoku2"}) {
-        if (!store.tableExists(Db::AAA, t)) continue; // a template folder has no unit rows
+        if (!store.tableExists(Db::AAA, t))
+            continue; // a template folder has no unit rows
         store.exec("UPDATE " + q(t) + " SET SNo = -(SELECT new FROM temp.seq WHERE old = SNo)");
         store.exec("UPDATE " + q(t) + " SET SNo = -SNo WHERE SNo < 0");
     }
@@ -171,25 +177,29 @@ void renumberFundSequence(Store& store)
     tx.commit();
 }
 
-void renumberAccountCodes(Store& store, int from, int to, int newStart)
-{
+void renumberAccountCodes(Store& store, int from, int to, int newStart) {
     std::vector<std::string> codes;
     for (const auto& r : store.query("SELECT code FROM " + q("kamoku") + " ORDER BY code")) {
         std::string c = r.getText("code");
-        if (!util::isDigits(c)) continue;
+        if (!util::isDigits(c))
+            continue;
         int n = std::stoi(c);
-        if (n >= from && n <= to && std::to_string(n) == c) codes.push_back(c);
+        if (n >= from && n <= to && std::to_string(n) == c)
+            codes.push_back(c);
     }
-    if (codes.empty()) return;
+    if (codes.empty())
+        return;
     std::map<std::string, std::string> renamed;
     for (std::size_t i = 0; i < codes.size(); ++i) {
         int n = newStart + 10 * static_cast<int>(i);
         std::string code = std::to_string(n);
-        if (code.size() != 5) throw Refusal("新しい科目コードが５桁になりません（" + code + "）。");
+        if (code.size() != 5)
+            throw Refusal("新しい科目コードが５桁になりません（" + code + "）。");
         renamed[codes[i]] = code;
     }
     for (const auto& [old, code] : renamed) {
-        if (renamed.count(code)) continue; // taken only by an account that moves away
+        if (renamed.count(code))
+            continue; // taken only by an account that moves away
         if (store.queryOne("SELECT 1 FROM " + q("kamoku") + " WHERE code=?", {code}))
             throw Refusal("新しい科目コード " + code + " はすでに使われています。");
     }
@@ -198,17 +208,19 @@ void renumberAccountCodes(Store& store, int from, int to, int newStart)
         const char* table;
         const char* field;
     };
-    const Column columns[] = {{"kamoku", "code"},        {"kamoku2", "code"},   {"hojokamoku", "kamoku_CD"},
-                              {"Mkamoku", "code"},       {"Mkamoku2", "code"},  {"Mhojokamoku", "kamoku_CD"},
-                              {"denpyou1", "Lcode"},     {"denpyou1", "Rcode"}};
+    const Column columns[] = {{"kamoku", "code"},    {"kamoku2", "code"},  {"hojokamoku", "kamoku_CD"},
+                              {"Mkamoku", "code"},   {"Mkamoku2", "code"}, {"Mhojokamoku", "kamoku_CD"},
+                              {"denpyou1", "Lcode"}, {"denpyou1", "Rcode"}};
     Transaction tx(store);
     // Two passes through temporary codes, so an account can take a code another one gives up.
     int t = 0;
     std::map<std::string, std::string> temporary;
-    for (const auto& [old, code] : renamed) temporary[old] = "#" + std::to_string(++t);
+    for (const auto& [old, code] : renamed)
+        temporary[old] = "#" + std::to_string(++t);
     std::vector<Column> present; // a template folder has neither unit rows nor vouchers
     for (const auto& c : columns)
-        if (store.tableExists(Db::AAA, c.table)) present.push_back(c);
+        if (store.tableExists(Db::AAA, c.table))
+            present.push_back(c);
     for (const auto& [old, tmp] : temporary)
         for (const auto& c : present)
             store.exec("UPDATE " + q(c.table) + " SET " + Store::quoteIdent(c.field) + "=? WHERE " +
@@ -222,28 +234,33 @@ void renumberAccountCodes(Store& store, int from, int to, int newStart)
     tx.commit();
 }
 
-void copyFundNamesFromAccounts(Store& store)
-{
+void copyFundNamesFromAccounts(Store& store) {
     auto clean = [](std::string name, int level, int small, bool receipt) {
         name = util::removeBlanks(name);
-        if (auto slash = name.find("／"); slash != std::string::npos) name = name.substr(slash + std::string("／").size());
+        if (auto slash = name.find("／"); slash != std::string::npos)
+            name = name.substr(slash + std::string("／").size());
         for (const char* word : {"受取", "収益", "益"})
             if (auto p = name.find(word); p != std::string::npos) {
                 name.erase(p, std::string(word).size());
                 break;
             }
         std::string indent = level >= 2 ? "　　　" : "　　　　";
-        if (level == 0 && small == 1) indent += "　";
+        if (level == 0 && small == 1)
+            indent += "　";
         const char* ending = receipt ? "収入" : "支出";
-        if (name.find(ending) == std::string::npos) name += ending;
+        if (name.find(ending) == std::string::npos)
+            name += ending;
         return indent + name;
     };
     Transaction tx(store);
     for (const auto& a : accounts(store)) {
-        if (a.flags.b != 2 || a.code >= "90000") continue;
+        if (a.flags.b != 2 || a.code >= "90000")
+            continue;
         for (int side : {0, 1}) {
-            if (a.flags.h == (side == 0 ? 13 : 11)) continue;
-            store.exec("UPDATE " + q("kamoku2") + " SET \"科目名\"=?, FlgA=?, FlgE=?, FlgB=2, FlgC=? WHERE FlgC=? AND code=?",
+            if (a.flags.h == (side == 0 ? 13 : 11))
+                continue;
+            store.exec("UPDATE " + q("kamoku2") +
+                           " SET \"科目名\"=?, FlgA=?, FlgE=?, FlgB=2, FlgC=? WHERE FlgC=? AND code=?",
                        {clean(a.name, a.flags.level(), a.flags.e.value_or(0), side == 1),
                         a.flags.a ? Value{std::int64_t(*a.flags.a)} : Value{},
                         a.flags.e ? Value{std::int64_t(*a.flags.e)} : Value{}, std::int64_t(side), std::int64_t(side),
@@ -253,8 +270,7 @@ void copyFundNamesFromAccounts(Store& store)
     tx.commit();
 }
 
-void copyTemplateChart(Store& store, const std::string& templateDir)
-{
+void copyTemplateChart(Store& store, const std::string& templateDir) {
     Store tmpl;
     tmpl.attach(Db::AAA, templateDir, /*mustExist=*/true);
     auto k = chartFields(false), k2 = chartFields(true);
@@ -268,7 +284,8 @@ void copyTemplateChart(Store& store, const std::string& templateDir)
     for (const auto& p : parts) {
         auto rows = tmpl.query("SELECT " + fieldList(p.fields) + " FROM " + Store::qualified(Db::AAA, p.table));
         std::string marks;
-        for (std::size_t i = 0; i < p.fields.size(); ++i) marks += i ? ",?" : "?";
+        for (std::size_t i = 0; i < p.fields.size(); ++i)
+            marks += i ? ",?" : "?";
         auto ins = store.prepare("INSERT INTO " + q(p.table) + " (" + fieldList(p.fields) + ") VALUES (" + marks + ")");
         for (const auto& r : rows) {
             ins.reset();

@@ -17,10 +17,10 @@ inline constexpr const char* kMsgBadFiscalStart = "会計期首の日付が正�
 
 struct FiscalHeader {
     util::Date fiscalStart;
-    std::array<std::string, 5> seals;   // 職印１ … 職印５, 8 bytes each
-    int yearDisplay = 1;                // 0 和暦表示, 1 西暦表示
-    int taxMethod = 0;                  // 0 本則計算, 1 簡易計算, 2 しない
-    bool cashEntryHidden = false;       // Regist 400 P1
+    std::array<std::string, 5> seals; // 職印１ … 職印５, 8 bytes each
+    int yearDisplay = 1;              // 0 和暦表示, 1 西暦表示
+    int taxMethod = 0;                // 0 本則計算, 1 簡易計算, 2 しない
+    bool cashEntryHidden = false;     // Regist 400 P1
     // Passwords are stored only as hashes, so the window never shows them: a value here replaces
     // the stored one, nullopt keeps it, an empty text clears it.
     std::optional<std::string> userPassword;

@@ -7,13 +7,14 @@ namespace koeki::masters {
 using store::Db;
 using store::Store;
 
-HeadingNames headingsIn(const std::vector<ChartRow>& chart, const std::string& key)
-{
+HeadingNames headingsIn(const std::vector<ChartRow>& chart, const std::string& key) {
     HeadingNames h;
     long at = -1;
     for (std::size_t i = 0; i < chart.size(); ++i)
-        if (chart[i].key == key) at = static_cast<long>(i);
-    if (at < 0) return h;
+        if (chart[i].key == key)
+            at = static_cast<long>(i);
+    if (at < 0)
+        return h;
 
     // Towards the start: the first small account names the small account; the group is the first
     // total of small accounts or plain posting account.
@@ -43,13 +44,13 @@ HeadingNames headingsIn(const std::vector<ChartRow>& chart, const std::string& k
             break;
         }
     }
-    for (auto* s : {&h.major, &h.middle, &h.group, &h.smallAccount}) *s = util::removeBlanks(*s);
+    for (auto* s : {&h.major, &h.middle, &h.group, &h.smallAccount})
+        *s = util::removeBlanks(*s);
     return h;
 }
 
 namespace {
-std::vector<ChartRow> chartRows(Store& store, const std::string& sql)
-{
+std::vector<ChartRow> chartRows(Store& store, const std::string& sql) {
     std::vector<ChartRow> rows;
     for (const auto& r : store.query(sql))
         rows.push_back({r.getText("k"), static_cast<int>(r.getInt("FlgA")), static_cast<int>(r.getInt("FlgE")),
@@ -58,15 +59,13 @@ std::vector<ChartRow> chartRows(Store& store, const std::string& sql)
 }
 } // namespace
 
-HeadingNames accountHeadings(Store& store, const std::string& code)
-{
+HeadingNames accountHeadings(Store& store, const std::string& code) {
     return headingsIn(chartRows(store, "SELECT code AS k, FlgA, FlgE, \"科目名\" FROM " +
                                            Store::qualified(Db::AAA, "kamoku") + " ORDER BY code"),
                       code);
 }
 
-HeadingNames fundHeadings(Store& store, int sno)
-{
+HeadingNames fundHeadings(Store& store, int sno) {
     return headingsIn(chartRows(store, "SELECT SNo AS k, FlgA, FlgE, \"科目名\" FROM " +
                                            Store::qualified(Db::AAA, "kamoku2") + " ORDER BY SNo"),
                       std::to_string(sno));

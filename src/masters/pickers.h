@@ -16,11 +16,11 @@ inline constexpr const char* kMsgConfirmBulkColumn = "列の一括設定を実�
 
 // One row of a picker list.
 struct PickerRow {
-    std::string key;          // what jumps compare with: code, SNo as text, kamoku_CD
+    std::string key; // what jumps compare with: code, SNo as text, kamoku_CD
     std::string code;
     std::string name;
     std::optional<int> sno;
-    bool choosable = true;     // drawn blue when false
+    bool choosable = true;       // drawn blue when false
     bool hasSubAccounts = false; // drawn red
 };
 

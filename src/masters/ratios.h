@@ -14,9 +14,9 @@ inline constexpr const char* kMsgNot100 = "合計が１００％になりませ�
 struct RatioRow {
     std::string code;
     std::string name;
-    std::optional<int> level;                  // FlgA
-    std::optional<int> total;                  // A00
-    std::array<std::optional<int>, 21> units;  // [1] … [20] = A01 … A20; [0] unused
+    std::optional<int> level;                 // FlgA
+    std::optional<int> total;                 // A00
+    std::array<std::optional<int>, 21> units; // [1] … [20] = A01 … A20; [0] unused
 
     // Posting accounts and level-10 rows may be typed into; the others are drawn blue.
     bool editable() const { return level == 0 || level == 10; }

@@ -10,16 +10,17 @@ namespace koeki::masters {
 using store::Db;
 using store::Store;
 
-void installTemplates(const std::string& programDirectory)
-{
+void installTemplates(const std::string& programDirectory) {
     std::string home = programDirectory;
-    if (!home.empty() && home.back() != '/') home += '/';
+    if (!home.empty() && home.back() != '/')
+        home += '/';
     for (int chart : {1, 2}) {
         std::string dir = home + "Data" + std::to_string(chart) + "/";
         std::filesystem::create_directories(dir);
         Store store;
         store.attach(Db::AAA, dir);
-        if (store.tableExists(Db::AAA, "kamoku") && store.rowCount(Db::AAA, "kamoku") > 0) continue;
+        if (store.tableExists(Db::AAA, "kamoku") && store.rowCount(Db::AAA, "kamoku") > 0)
+            continue;
         store::Transaction tx(store);
         for (const auto& def : {store::schema::kamoku(), store::schema::kamoku2(), store::schema::hojokamoku()}) {
             store.dropTable(Db::AAA, def.name);

@@ -18,16 +18,17 @@ inline constexpr const char* kMsgConfirmTemplate = "雛形科目の選択は間�
 inline constexpr const char* kMsgNextChart =
     "次に”勘定科目設定”の画面に入りますが、科目変更をしない場合はそのまま閉じてください。";
 inline constexpr const char* kMsgBadMove = "設定に間違いがありますので、処理を中断します。";
-inline constexpr const char* kMsgConfirmMove =
-    "部門移動をします。実行してもいいですか。\r\rこの処理を実行する前に必ずデータのバックアップコピーをしてデータを保全してください。";
+inline constexpr const char* kMsgConfirmMove = "部門移動をします。実行してもいいですか。\r\rこの処理を実行する前に必ず"
+                                               "データのバックアップコピーをしてデータを保全してください。";
 inline constexpr const char* kMsgConfirmInsert =
-    "カーソル行に部門を挿入できるようにします。実行してもいいですか。\r\rこの処理を実行する前に必ずデータのバックアップコピーをしてデータを保全してください。";
-inline constexpr const char* kMsgConfirmDelete =
-    "カーソルポインタがある部門を削除します。\r\rこの処理を実行する前に必ずデータのバックアップコピーをしてデータを保全してください。";
+    "カーソル行に部門を挿入できるようにします。実行してもいいですか。\r\rこの処理を実行する前に必ずデータのバックアップ"
+    "コピーをしてデータを保全してください。";
+inline constexpr const char* kMsgConfirmDelete = "カーソルポインタがある部門を削除します。\r\rこの処理を実行する前に必"
+                                                 "ずデータのバックアップコピーをしてデータを保全してください。";
 
 struct Unit {
     int code = 0;
-    std::string name;       // Bumonmei; empty: the code is free
+    std::string name;        // Bumonmei; empty: the code is free
     std::optional<int> kind; // F1: 1 (or empty/0) ordinary, 2 or 3 a subtotal
 };
 

@@ -14,10 +14,10 @@ enum class Align { Left, Center, Right };
 enum class Orientation { Portrait, Landscape };
 
 struct Column {
-    std::string caption;  // may hold "\n" for a two-line heading
-    double width = 20;    // relative width; the painter scales the columns to the page
+    std::string caption; // may hold "\n" for a two-line heading
+    double width = 20;   // relative width; the painter scales the columns to the page
     Align align = Align::Left;
-    bool amount = false;  // an amount column: figures, right-aligned, separators
+    bool amount = false; // an amount column: figures, right-aligned, separators
 };
 
 struct Cell {
@@ -30,18 +30,18 @@ struct Cell {
 struct Row {
     std::vector<Cell> cells;
     bool bold = false;
-    bool shaded = false;          // light grey (217, 217, 217)
+    bool shaded = false; // light grey (217, 217, 217)
     bool ruleAbove = false;
     bool ruleBelow = false;
     bool pageBreakBefore = false;
-    bool blank = false;           // an empty spacing line
+    bool blank = false; // an empty spacing line
 };
 
 // The heading block every report of the program carries.
 struct Heading {
     std::string title;
-    std::string periodFrom;  // "2016年 4月 1日から"
-    std::string periodTo;    // "2017年 3月31日まで"
+    std::string periodFrom; // "2016年 4月 1日から"
+    std::string periodTo;   // "2017年 3月31日まで"
     std::string corporationLabel = "法人名";
     std::string corporation;
     std::string unitLabel = "部門区分";
@@ -50,14 +50,14 @@ struct Heading {
 };
 
 struct Report {
-    std::string jobTitle;     // the print job's name
+    std::string jobTitle; // the print job's name
     Orientation orientation = Orientation::Portrait;
     Heading heading;
     std::vector<Column> columns;
     std::vector<Row> rows;
-    double rowHeight = 16;    // points
-    double nameFont = 8;      // points, the name column
-    double amountFont = 9;    // points, the amount columns
+    double rowHeight = 16; // points
+    double nameFont = 8;   // points, the name column
+    double amountFont = 9; // points, the amount columns
     bool pageNumbers = true;
     std::string emptyMessage = "印刷する行がありません。";
 };

@@ -9,16 +9,14 @@ namespace koeki::store {
 
 namespace {
 
-[[noreturn]] void fail(sqlite3* db, const std::string& context)
-{
+[[noreturn]] void fail(sqlite3* db, const std::string& context) {
     int code = db ? sqlite3_extended_errcode(db) : SQLITE_ERROR;
     std::string msg = db ? sqlite3_errmsg(db) : "no connection";
     throw StoreError(context + ": " + msg, code);
 }
 
 // Percent-encodes a path for an SQLite "file:" URI.
-std::string uriPath(const std::string& path)
-{
+std::string uriPath(const std::string& path) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : path) {
@@ -33,50 +31,52 @@ std::string uriPath(const std::string& path)
     return out;
 }
 
-int index(Db db) { return static_cast<int>(db); }
+int index(Db db) {
+    return static_cast<int>(db);
+}
 
 } // namespace
 
-const char* dbName(Db db)
-{
+const char* dbName(Db db) {
     switch (db) {
-    case Db::HM: return "HM";
-    case Db::AAA: return "AAA";
-    case Db::WWW: return "WWW";
+    case Db::HM:
+        return "HM";
+    case Db::AAA:
+        return "AAA";
+    case Db::WWW:
+        return "WWW";
     }
     return "main";
 }
 
 // --- Record -------------------------------------------------------------------------------------
 
-const Value& Record::operator[](std::string_view field) const
-{
+const Value& Record::operator[](std::string_view field) const {
     for (std::size_t i = 0; i < names_->size(); ++i)
-        if ((*names_)[i] == field) return values_[i];
+        if ((*names_)[i] == field)
+            return values_[i];
     throw StoreError("unknown field " + std::string(field), SQLITE_ERROR);
 }
 
-bool Record::has(std::string_view field) const
-{
+bool Record::has(std::string_view field) const {
     for (const auto& n : *names_)
-        if (n == field) return true;
+        if (n == field)
+            return true;
     return false;
 }
 
 // --- Statement ----------------------------------------------------------------------------------
 
-Statement::Statement(Statement&& o) noexcept : db_(o.db_), stmt_(o.stmt_), names_(std::move(o.names_))
-{
+Statement::Statement(Statement&& o) noexcept : db_(o.db_), stmt_(o.stmt_), names_(std::move(o.names_)) {
     o.stmt_ = nullptr;
 }
 
-Statement::~Statement()
-{
-    if (stmt_) sqlite3_finalize(stmt_);
+Statement::~Statement() {
+    if (stmt_)
+        sqlite3_finalize(stmt_);
 }
 
-Statement& Statement::bind(int pos, const Value& v)
-{
+Statement& Statement::bind(int pos, const Value& v) {
     int rc = SQLITE_OK;
     if (isNull(v))
         rc = sqlite3_bind_null(stmt_, pos);
@@ -88,45 +88,49 @@ Statement& Statement::bind(int pos, const Value& v)
         const auto& s = std::get<std::string>(v);
         rc = sqlite3_bind_text(stmt_, pos, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
     }
-    if (rc != SQLITE_OK) fail(db_, "bind");
+    if (rc != SQLITE_OK)
+        fail(db_, "bind");
     return *this;
 }
 
-Statement& Statement::bindAll(const std::vector<Value>& params)
-{
-    for (std::size_t i = 0; i < params.size(); ++i) bind(static_cast<int>(i + 1), params[i]);
+Statement& Statement::bindAll(const std::vector<Value>& params) {
+    for (std::size_t i = 0; i < params.size(); ++i)
+        bind(static_cast<int>(i + 1), params[i]);
     return *this;
 }
 
-bool Statement::step()
-{
+bool Statement::step() {
     int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
     std::string sql = sqlite3_sql(stmt_) ? sqlite3_sql(stmt_) : "";
     sqlite3_reset(stmt_);
     fail(db_, "step [" + sql.substr(0, 200) + "]");
 }
 
-void Statement::reset()
-{
+void Statement::reset() {
     sqlite3_reset(stmt_);
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+int Statement::columnCount() const {
+    return sqlite3_column_count(stmt_);
+}
 
-std::string Statement::columnName(int i) const
-{
+std::string Statement::columnName(int i) const {
     const char* n = sqlite3_column_name(stmt_, i);
     return n ? n : "";
 }
 
-Value Statement::value(int i) const
-{
+Value Statement::value(int i) const {
     switch (sqlite3_column_type(stmt_, i)) {
-    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i));
-    case SQLITE_FLOAT: return sqlite3_column_double(stmt_, i);
-    case SQLITE_NULL: return std::monostate{};
+    case SQLITE_INTEGER:
+        return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt_, i);
+    case SQLITE_NULL:
+        return std::monostate{};
     default: {
         auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
         return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)));
@@ -134,41 +138,43 @@ Value Statement::value(int i) const
     }
 }
 
-Record Statement::record() const
-{
+Record Statement::record() const {
     int n = columnCount();
     if (!names_) {
         auto names = std::make_shared<std::vector<std::string>>();
-        for (int i = 0; i < n; ++i) names->push_back(columnName(i));
+        for (int i = 0; i < n; ++i)
+            names->push_back(columnName(i));
         names_ = names;
     }
     std::vector<Value> values;
     values.reserve(n);
-    for (int i = 0; i < n; ++i) values.push_back(value(i));
+    for (int i = 0; i < n; ++i)
+        values.push_back(value(i));
     return Record(names_, std::move(values));
 }
 
 // --- Store --------------------------------------------------------------------------------------
 
-Store::Store()
-{
+Store::Store() {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
-    if (sqlite3_open_v2(":memory:", &db_, flags, nullptr) != SQLITE_OK) fail(db_, "open");
+    if (sqlite3_open_v2(":memory:", &db_, flags, nullptr) != SQLITE_OK)
+        fail(db_, "open");
     // A locked database is retried for 1.5 s (15 tries 100 ms apart in the old engine's terms).
     sqlite3_busy_timeout(db_, 1500);
     exec("PRAGMA temp_store=MEMORY");
 }
 
-Store::~Store()
-{
-    if (db_) sqlite3_close_v2(db_);
+Store::~Store() {
+    if (db_)
+        sqlite3_close_v2(db_);
 }
 
-void Store::attach(Db db, const std::string& directory, bool mustExist)
-{
-    if (isAttached(db)) detach(db);
+void Store::attach(Db db, const std::string& directory, bool mustExist) {
+    if (isAttached(db))
+        detach(db);
     std::string dir = directory;
-    if (!dir.empty() && dir.back() != '/') dir += '/';
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
     std::string file = dir + kDatabaseFile;
     std::string target = mustExist ? "file:" + uriPath(file) + "?mode=rw" : file;
     if (!mustExist) {
@@ -186,34 +192,37 @@ void Store::attach(Db db, const std::string& directory, bool mustExist)
         // durable. The work directory holds copies and scratch tables only.
         exec("PRAGMA " + name + ".synchronous=" + (db == Db::WWW ? "NORMAL" : "FULL"));
         // Bulk copies of a year's vouchers go noticeably faster with a larger page cache.
-        if (db != Db::HM) exec("PRAGMA " + name + ".cache_size=-32000");
+        if (db != Db::HM)
+            exec("PRAGMA " + name + ".cache_size=-32000");
     } catch (...) {
         detach(db);
         throw;
     }
 }
 
-void Store::detach(Db db)
-{
-    if (!isAttached(db)) return;
+void Store::detach(Db db) {
+    if (!isAttached(db))
+        return;
     exec(std::string("DETACH DATABASE ") + dbName(db));
     attached_[index(db)] = false;
     dirs_[index(db)].clear();
 }
 
-bool Store::isAttached(Db db) const { return attached_[index(db)]; }
+bool Store::isAttached(Db db) const {
+    return attached_[index(db)];
+}
 
-const std::string& Store::directory(Db db) const { return dirs_[index(db)]; }
+const std::string& Store::directory(Db db) const {
+    return dirs_[index(db)];
+}
 
-void Store::exec(std::string_view sql, const std::vector<Value>& params)
-{
+void Store::exec(std::string_view sql, const std::vector<Value>& params) {
     if (params.empty() && sql.find(';') != std::string_view::npos) {
         char* err = nullptr;
         if (sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
             std::string msg = err ? err : "";
             sqlite3_free(err);
-            throw StoreError("exec [" + std::string(sql.substr(0, 200)) + "]: " + msg,
-                             sqlite3_extended_errcode(db_));
+            throw StoreError("exec [" + std::string(sql.substr(0, 200)) + "]: " + msg, sqlite3_extended_errcode(db_));
         }
         return;
     }
@@ -223,59 +232,58 @@ void Store::exec(std::string_view sql, const std::vector<Value>& params)
     }
 }
 
-Statement Store::prepare(std::string_view sql)
-{
+Statement Store::prepare(std::string_view sql) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
         fail(db_, "prepare [" + std::string(sql.substr(0, 200)) + "]");
     return Statement(db_, stmt);
 }
 
-std::vector<Record> Store::query(std::string_view sql, const std::vector<Value>& params)
-{
+std::vector<Record> Store::query(std::string_view sql, const std::vector<Value>& params) {
     auto st = prepare(sql);
     st.bindAll(params);
     std::vector<Record> rows;
-    while (st.step()) rows.push_back(st.record());
+    while (st.step())
+        rows.push_back(st.record());
     return rows;
 }
 
-std::optional<Record> Store::queryOne(std::string_view sql, const std::vector<Value>& params)
-{
+std::optional<Record> Store::queryOne(std::string_view sql, const std::vector<Value>& params) {
     auto st = prepare(sql);
     st.bindAll(params);
-    if (st.step()) return st.record();
+    if (st.step())
+        return st.record();
     return std::nullopt;
 }
 
-std::int64_t Store::changes() const { return sqlite3_changes64(db_); }
+std::int64_t Store::changes() const {
+    return sqlite3_changes64(db_);
+}
 
-std::string Store::quoteIdent(std::string_view ident)
-{
+std::string Store::quoteIdent(std::string_view ident) {
     std::string out = "\"";
     for (char c : ident) {
-        if (c == '"') out += '"';
+        if (c == '"')
+            out += '"';
         out += c;
     }
     return out + "\"";
 }
 
-std::string Store::qualified(Db db, std::string_view table)
-{
+std::string Store::qualified(Db db, std::string_view table) {
     return quoteIdent(dbName(db)) + "." + quoteIdent(table);
 }
 
-bool Store::tableExists(Db db, std::string_view table)
-{
-    if (!isAttached(db)) return false;
+bool Store::tableExists(Db db, std::string_view table) {
+    if (!isAttached(db))
+        return false;
     auto row = queryOne("SELECT 1 FROM " + quoteIdent(dbName(db)) +
                             ".sqlite_master WHERE type='table' AND name=? COLLATE NOCASE",
                         {std::string(table)});
     return row.has_value();
 }
 
-std::vector<ColumnInfo> Store::columns(Db db, std::string_view table)
-{
+std::vector<ColumnInfo> Store::columns(Db db, std::string_view table) {
     std::vector<ColumnInfo> out;
     auto st = prepare("SELECT name, type FROM pragma_table_info(?, ?) ORDER BY cid");
     st.bindAll({std::string(table), std::string(dbName(db))});
@@ -289,25 +297,25 @@ std::vector<ColumnInfo> Store::columns(Db db, std::string_view table)
     return out;
 }
 
-bool Store::hasField(Db db, std::string_view table, std::string_view field)
-{
+bool Store::hasField(Db db, std::string_view table, std::string_view field) {
     for (const auto& c : columns(db, table))
-        if (c.name == field) return true;
+        if (c.name == field)
+            return true;
     return false;
 }
 
-int Store::declaredWidth(Db db, std::string_view table, std::string_view field)
-{
+int Store::declaredWidth(Db db, std::string_view table, std::string_view field) {
     for (const auto& c : columns(db, table))
-        if (c.name == field) return isNumeric(c.def.type) ? -1 : c.def.width;
+        if (c.name == field)
+            return isNumeric(c.def.type) ? -1 : c.def.width;
     return -1;
 }
 
-void Store::createTable(Db db, const TableDef& def)
-{
+void Store::createTable(Db db, const TableDef& def) {
     std::string sql = "CREATE TABLE IF NOT EXISTS " + qualified(db, def.name) + " (";
     for (std::size_t i = 0; i < def.fields.size(); ++i) {
-        if (i) sql += ", ";
+        if (i)
+            sql += ", ";
         sql += quoteIdent(def.fields[i].name) + " " + declaredType(def.fields[i]);
     }
     if (!def.primaryKey.empty()) {
@@ -321,8 +329,7 @@ void Store::createTable(Db db, const TableDef& def)
     createMissingIndexes(db, def);
 }
 
-void Store::createMissingIndexes(Db db, const TableDef& def)
-{
+void Store::createMissingIndexes(Db db, const TableDef& def) {
     for (const auto& ix : def.indexes) {
         std::string sql = "CREATE INDEX IF NOT EXISTS " + quoteIdent(dbName(db)) + "." +
                           quoteIdent(def.name + "_" + ix.name) + " ON " + quoteIdent(def.name) + " (";
@@ -332,45 +339,42 @@ void Store::createMissingIndexes(Db db, const TableDef& def)
     }
 }
 
-void Store::addField(Db db, std::string_view table, const FieldDef& f)
-{
+void Store::addField(Db db, std::string_view table, const FieldDef& f) {
     exec("ALTER TABLE " + qualified(db, table) + " ADD COLUMN " + quoteIdent(f.name) + " " + declaredType(f));
 }
 
-void Store::dropTable(Db db, std::string_view table)
-{
+void Store::dropTable(Db db, std::string_view table) {
     exec("DROP TABLE IF EXISTS " + qualified(db, table));
 }
 
-void Store::renameTable(Db db, std::string_view from, std::string_view to)
-{
+void Store::renameTable(Db db, std::string_view from, std::string_view to) {
     exec("ALTER TABLE " + qualified(db, from) + " RENAME TO " + quoteIdent(to));
 }
 
-void Store::emptyTable(Db db, std::string_view table)
-{
+void Store::emptyTable(Db db, std::string_view table) {
     exec("DELETE FROM " + qualified(db, table));
 }
 
-std::int64_t Store::rowCount(Db db, std::string_view table)
-{
+std::int64_t Store::rowCount(Db db, std::string_view table) {
     auto row = queryOne("SELECT count(*) FROM " + qualified(db, table));
     return row ? asInt(row->at(0)) : 0;
 }
 
-TableDef Store::tableDef(Db db, std::string_view table)
-{
+TableDef Store::tableDef(Db db, std::string_view table) {
     TableDef def;
     auto master = queryOne("SELECT name FROM " + quoteIdent(dbName(db)) +
                                ".sqlite_master WHERE type='table' AND name=? COLLATE NOCASE",
                            {std::string(table)});
-    if (!master) throw StoreError("no table " + std::string(table), SQLITE_ERROR);
+    if (!master)
+        throw StoreError("no table " + std::string(table), SQLITE_ERROR);
     def.name = asText(master->at(0));
-    for (auto& c : columns(db, def.name)) def.fields.push_back(c.def);
+    for (auto& c : columns(db, def.name))
+        def.fields.push_back(c.def);
 
-    auto pk = query("SELECT name FROM pragma_table_info(?, ?) WHERE pk > 0 ORDER BY pk",
-                    {def.name, std::string(dbName(db))});
-    for (auto& r : pk) def.primaryKey.push_back(asText(r.at(0)));
+    auto pk =
+        query("SELECT name FROM pragma_table_info(?, ?) WHERE pk > 0 ORDER BY pk", {def.name, std::string(dbName(db))});
+    for (auto& r : pk)
+        def.primaryKey.push_back(asText(r.at(0)));
 
     auto list = query("SELECT name FROM pragma_index_list(?, ?) WHERE origin = 'c' ORDER BY name",
                       {def.name, std::string(dbName(db))});
@@ -388,8 +392,7 @@ TableDef Store::tableDef(Db db, std::string_view table)
     return def;
 }
 
-void Store::begin()
-{
+void Store::begin() {
     if (depth_ == 0)
         exec("BEGIN IMMEDIATE");
     else
@@ -397,8 +400,7 @@ void Store::begin()
     ++depth_;
 }
 
-void Store::commit()
-{
+void Store::commit() {
     // The depth drops only once the commit went through, so a failed commit is still rolled back.
     if (depth_ == 1)
         exec("COMMIT");
@@ -407,8 +409,7 @@ void Store::commit()
     --depth_;
 }
 
-void Store::rollback()
-{
+void Store::rollback() {
     --depth_;
     if (depth_ == 0) {
         exec("ROLLBACK");
@@ -421,13 +422,11 @@ void Store::rollback()
 
 // --- Transaction --------------------------------------------------------------------------------
 
-Transaction::Transaction(Store& store) : store_(store)
-{
+Transaction::Transaction(Store& store) : store_(store) {
     store_.begin();
 }
 
-Transaction::~Transaction()
-{
+Transaction::~Transaction() {
     if (open_) {
         try {
             store_.rollback();
@@ -437,9 +436,9 @@ Transaction::~Transaction()
     }
 }
 
-void Transaction::commit()
-{
-    if (!open_) return;
+void Transaction::commit() {
+    if (!open_)
+        return;
     store_.commit();
     open_ = false;
 }

@@ -4,9 +4,8 @@
 
 namespace koeki::store {
 
-void copyTable(Transaction& tx, Db srcDb, const std::string& src, Db dstDb, const std::string& dst,
-               KeyMode mode, const RowFilter& filter)
-{
+void copyTable(Transaction& tx, Db srcDb, const std::string& src, Db dstDb, const std::string& dst, KeyMode mode,
+               const RowFilter& filter) {
     Store& store = tx.store();
     bool existed = store.tableExists(dstDb, dst);
     if (!existed) {
@@ -16,10 +15,13 @@ void copyTable(Transaction& tx, Db srcDb, const std::string& src, Db dstDb, cons
     }
     auto dstCols = store.columns(dstDb, dst);
     std::string sql = "SELECT * FROM " + Store::qualified(srcDb, src);
-    if (!filter.where.empty()) sql += " WHERE " + filter.where;
-    if (!filter.orderBy.empty()) sql += " ORDER BY " + filter.orderBy;
+    if (!filter.where.empty())
+        sql += " WHERE " + filter.where;
+    if (!filter.orderBy.empty())
+        sql += " ORDER BY " + filter.orderBy;
     auto rows = store.query(sql, filter.params);
-    if (rows.empty()) return;
+    if (rows.empty())
+        return;
 
     std::size_t n = std::min(dstCols.size(), rows.front().size());
     std::string cols, marks, sets;
@@ -29,16 +31,17 @@ void copyTable(Transaction& tx, Db srcDb, const std::string& src, Db dstDb, cons
         marks += i ? ", ?" : "?";
         sets += (i ? ", " : "") + q + "=?";
     }
-    auto insert = store.prepare("INSERT INTO " + Store::qualified(dstDb, dst) + " (" + cols + ") VALUES (" + marks + ")");
+    auto insert =
+        store.prepare("INSERT INTO " + Store::qualified(dstDb, dst) + " (" + cols + ") VALUES (" + marks + ")");
 
     int keys = static_cast<int>(mode);
     std::string where;
     for (int k = 0; k < keys && k < static_cast<int>(n); ++k)
         where += (k ? " AND " : "") + Store::quoteIdent(dstCols[k].name) + " IS ?";
-    auto find = keys > 0 ? std::optional<Statement>(store.prepare(
-                               "SELECT rowid FROM " + Store::qualified(dstDb, dst) + " WHERE " + where + " LIMIT 1"))
-                         : std::optional<Statement>(store.prepare("SELECT min(rowid) FROM " +
-                                                                  Store::qualified(dstDb, dst)));
+    auto find = keys > 0
+                    ? std::optional<Statement>(store.prepare("SELECT rowid FROM " + Store::qualified(dstDb, dst) +
+                                                             " WHERE " + where + " LIMIT 1"))
+                    : std::optional<Statement>(store.prepare("SELECT min(rowid) FROM " + Store::qualified(dstDb, dst)));
     auto update = store.prepare("UPDATE " + Store::qualified(dstDb, dst) + " SET " + sets + " WHERE rowid=?");
 
     for (const auto& row : rows) {
@@ -47,8 +50,10 @@ void copyTable(Transaction& tx, Db srcDb, const std::string& src, Db dstDb, cons
         if (mode != KeyMode::SingleRow || existed) {
             find->reset();
             if (keys > 0)
-                for (int k = 0; k < keys && k < static_cast<int>(n); ++k) find->bind(k + 1, values[k]);
-            if (find->step() && !isNull(find->value(0))) target = find->value(0);
+                for (int k = 0; k < keys && k < static_cast<int>(n); ++k)
+                    find->bind(k + 1, values[k]);
+            if (find->step() && !isNull(find->value(0)))
+                target = find->value(0);
         }
         if (target) {
             update.reset();

@@ -9,9 +9,9 @@ namespace koeki::store {
 
 // Rows of a source table, optionally narrowed by a condition with bound parameters.
 struct RowFilter {
-    std::string where;          // SQL condition over the source table's fields; empty: all rows
+    std::string where; // SQL condition over the source table's fields; empty: all rows
     std::vector<Value> params;
-    std::string orderBy;        // empty: the table's own order
+    std::string orderBy; // empty: the table's own order
 };
 
 // How a copied row finds its place in the destination:
@@ -22,7 +22,7 @@ enum class KeyMode { SingleRow = 0, OneField = 1, TwoFields = 2, ThreeFields = 3
 
 // Copies every row of src into dst, creating dst with src's definition when it does not exist.
 // Runs in the caller's transaction.
-void copyTable(Transaction& tx, Db srcDb, const std::string& src, Db dstDb, const std::string& dst,
-               KeyMode mode, const RowFilter& filter = {});
+void copyTable(Transaction& tx, Db srcDb, const std::string& src, Db dstDb, const std::string& dst, KeyMode mode,
+               const RowFilter& filter = {});
 
 } // namespace koeki::store

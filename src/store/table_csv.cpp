@@ -17,14 +17,12 @@ namespace koeki::store {
 
 namespace {
 
-std::string dateText(const Value& v)
-{
+std::string dateText(const Value& v) {
     auto d = util::Date::fromInt(static_cast<int>(asInt(v)));
     return d.isValid() ? d.toSlashString() : "";
 }
 
-void writeFileAtomically(const std::string& file, const std::string& bytes)
-{
+void writeFileAtomically(const std::string& file, const std::string& bytes) {
     std::string tmp = file + ".part";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -43,10 +41,10 @@ void writeFileAtomically(const std::string& file, const std::string& bytes)
     }
 }
 
-std::string toCp932OrRefuse(const std::string& text, const std::vector<FieldDef>& fields)
-{
+std::string toCp932OrRefuse(const std::string& text, const std::vector<FieldDef>& fields) {
     auto enc = util::encodeCp932(text);
-    if (enc.ok) return enc.bytes;
+    if (enc.ok)
+        return enc.bytes;
     // Find the line and field for the message.
     auto rows = util::parseCsv(text);
     for (const auto& r : rows) {
@@ -62,29 +60,38 @@ std::string toCp932OrRefuse(const std::string& text, const std::vector<FieldDef>
     throw Refusal("Shift_JIS で保存できない文字があります。");
 }
 
-bool parseInteger(const std::string& s, std::int64_t& out)
-{
+bool parseInteger(const std::string& s, std::int64_t& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
 } // namespace
 
-std::string csvText(const std::vector<FieldDef>& fields, const std::vector<Record>& rows)
-{
+std::string csvText(const std::vector<FieldDef>& fields, const std::vector<Record>& rows) {
     util::CsvWriter w;
-    for (const auto& f : fields) w.add(f.name, true);
+    for (const auto& f : fields)
+        w.add(f.name, true);
     w.endLine();
     for (const auto& row : rows) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const Value& v = i < row.size() ? row.at(i) : Value{};
             switch (fields[i].type) {
             case FieldType::Text:
-            case FieldType::VarText: w.add(asText(v), true); break;
-            case FieldType::Date: w.add(isNull(v) ? "" : dateText(v), true); break;
-            case FieldType::Boolean: w.add(isNull(v) ? "" : (asInt(v) ? "True" : "False"), true); break;
-            case FieldType::Real: w.add(asText(v), false); break;
-            default: w.add(isNull(v) ? "" : std::to_string(asInt(v)), false); break;
+            case FieldType::VarText:
+                w.add(asText(v), true);
+                break;
+            case FieldType::Date:
+                w.add(isNull(v) ? "" : dateText(v), true);
+                break;
+            case FieldType::Boolean:
+                w.add(isNull(v) ? "" : (asInt(v) ? "True" : "False"), true);
+                break;
+            case FieldType::Real:
+                w.add(asText(v), false);
+                break;
+            default:
+                w.add(isNull(v) ? "" : std::to_string(asInt(v)), false);
+                break;
             }
         }
         w.endLine();
@@ -93,70 +100,77 @@ std::string csvText(const std::vector<FieldDef>& fields, const std::vector<Recor
 }
 
 void exportCsv(Store& store, const std::vector<FieldDef>& fields, const std::string& sql,
-               const std::vector<Value>& params, const std::string& file)
-{
+               const std::vector<Value>& params, const std::string& file) {
     auto rows = store.query(sql, params);
     writeFileAtomically(file, toCp932OrRefuse(csvText(fields, rows), fields));
 }
 
-void exportCsv(Store& store, Db db, const std::string& table, const std::string& file, const RowFilter& filter)
-{
+void exportCsv(Store& store, Db db, const std::string& table, const std::string& file, const RowFilter& filter) {
     auto def = store.tableDef(db, table);
     std::string sql = "SELECT * FROM " + Store::qualified(db, def.name);
-    if (!filter.where.empty()) sql += " WHERE " + filter.where;
+    if (!filter.where.empty())
+        sql += " WHERE " + filter.where;
     sql += " ORDER BY " + (filter.orderBy.empty() ? std::string("rowid") : filter.orderBy);
     exportCsv(store, def.fields, sql, filter.params, file);
 }
 
-std::optional<Value> csvValueFor(const FieldDef& field, const std::string& raw)
-{
+std::optional<Value> csvValueFor(const FieldDef& field, const std::string& raw) {
     std::string text = raw;
     if (isNumeric(field.type) && field.type != FieldType::Boolean && field.type != FieldType::Date) {
         // Thousands separators belong to numbers only; text keeps its commas.
         std::string digits;
         for (char c : util::toHalfWidthDigits(util::trimBlanks(text)))
-            if (c != ',') digits += c;
+            if (c != ',')
+                digits += c;
         text = digits;
     }
-    if (text.empty()) return Value{};
+    if (text.empty())
+        return Value{};
     switch (field.type) {
     case FieldType::Text:
-    case FieldType::VarText: return Value{util::cutToCp932Width(text, field.width)};
+    case FieldType::VarText:
+        return Value{util::cutToCp932Width(text, field.width)};
     case FieldType::Int16:
     case FieldType::Int32: {
         std::int64_t v;
-        if (!parseInteger(text, v)) return std::nullopt;
-        if (field.type == FieldType::Int16 && (v < -32768 || v > 32767)) return std::nullopt;
+        if (!parseInteger(text, v))
+            return std::nullopt;
+        if (field.type == FieldType::Int16 && (v < -32768 || v > 32767))
+            return std::nullopt;
         return Value{v};
     }
     case FieldType::Money: {
         auto m = util::parseAmount(text);
-        if (!m) return std::nullopt;
+        if (!m)
+            return std::nullopt;
         return Value{m->yen()};
     }
     case FieldType::Real: {
         char* end = nullptr;
         double d = std::strtod(text.c_str(), &end);
-        if (end != text.c_str() + text.size() || !std::isfinite(d)) return std::nullopt;
+        if (end != text.c_str() + text.size() || !std::isfinite(d))
+            return std::nullopt;
         return Value{d};
     }
     case FieldType::Date: {
         auto d = util::Date::parse(util::trimBlanks(text));
-        if (!d || !d->isValid()) return std::nullopt;
+        if (!d || !d->isValid())
+            return std::nullopt;
         return Value{std::int64_t(d->toInt())};
     }
     case FieldType::Boolean: {
         std::string t = util::trimBlanks(text);
-        if (t == "True" || t == "TRUE" || t == "true" || t == "1") return Value{std::int64_t(1)};
-        if (t == "False" || t == "FALSE" || t == "false" || t == "0") return Value{std::int64_t(0)};
+        if (t == "True" || t == "TRUE" || t == "true" || t == "1")
+            return Value{std::int64_t(1)};
+        if (t == "False" || t == "FALSE" || t == "false" || t == "0")
+            return Value{std::int64_t(0)};
         return std::nullopt;
     }
     }
     return std::nullopt;
 }
 
-ImportResult appendCsvTextByName(Store& store, const std::string& utf8, Db db, const std::string& table)
-{
+ImportResult appendCsvTextByName(Store& store, const std::string& utf8, Db db, const std::string& table) {
     ImportResult result;
     std::vector<util::CsvRow> rows;
     try {
@@ -164,26 +178,29 @@ ImportResult appendCsvTextByName(Store& store, const std::string& utf8, Db db, c
     } catch (const util::CsvParseError& e) {
         throw Refusal(std::to_string(e.line) + "行目の引用符が閉じられていません。");
     }
-    if (rows.empty()) return result;
+    if (rows.empty())
+        return result;
     auto def = store.tableDef(db, table);
     std::vector<const FieldDef*> fields;
     std::string cols, marks;
     for (const auto& name : rows.front().values) {
         const FieldDef* f = def.field(name);
-        if (!f) throw Refusal("1行目の項目名「" + name + "」は " + table + " にありません。");
+        if (!f)
+            throw Refusal("1行目の項目名「" + name + "」は " + table + " にありません。");
         fields.push_back(f);
         cols += (cols.empty() ? "" : ", ") + Store::quoteIdent(name);
         marks += marks.empty() ? "?" : ", ?";
     }
     Transaction tx(store);
-    auto insert = store.prepare("INSERT INTO " + Store::qualified(db, def.name) + " (" + cols + ") VALUES (" + marks + ")");
+    auto insert =
+        store.prepare("INSERT INTO " + Store::qualified(db, def.name) + " (" + cols + ") VALUES (" + marks + ")");
     for (std::size_t r = 1; r < rows.size(); ++r) {
         std::vector<Value> values(fields.size());
         for (std::size_t i = 0; i < fields.size() && i < rows[r].values.size(); ++i) {
             auto v = csvValueFor(*fields[i], rows[r].values[i]);
             if (!v)
-                throw Refusal(std::to_string(rows[r].line) + "行目の「" + fields[i]->name + "」の値「" + rows[r].values[i] +
-                              "」が正しくありません。");
+                throw Refusal(std::to_string(rows[r].line) + "行目の「" + fields[i]->name + "」の値「" +
+                              rows[r].values[i] + "」が正しくありません。");
             values[i] = *v;
         }
         insert.reset();
@@ -195,11 +212,11 @@ ImportResult appendCsvTextByName(Store& store, const std::string& utf8, Db db, c
     return result;
 }
 
-ImportResult importCsv(Store& store, const std::string& file, Db db, const std::string& table, KeyMode mode)
-{
+ImportResult importCsv(Store& store, const std::string& file, Db db, const std::string& table, KeyMode mode) {
     ImportResult result;
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return result;
+    if (!std::filesystem::exists(file, ec))
+        return result;
     std::ifstream in(file, std::ios::binary);
     std::string bytes{std::istreambuf_iterator<char>(in), {}};
     std::vector<util::CsvRow> rows;
@@ -225,10 +242,12 @@ ImportResult importCsv(Store& store, const std::string& file, Db db, const std::
     }
 
     Transaction tx(store);
-    if (mode == KeyMode::SingleRow) store.emptyTable(db, def.name);
+    if (mode == KeyMode::SingleRow)
+        store.emptyTable(db, def.name);
     int keys = static_cast<int>(mode);
     for (const auto& v : values) {
-        if (v.empty()) continue;
+        if (v.empty())
+            continue;
         std::string cols, marks, sets;
         for (std::size_t i = 0; i < v.size(); ++i) {
             auto q = Store::quoteIdent(def.fields[i].name);
@@ -244,10 +263,10 @@ ImportResult importCsv(Store& store, const std::string& file, Db db, const std::
                 where += (k ? " AND " : "") + Store::quoteIdent(def.fields[k].name) + " IS ?";
                 keyValues.push_back(v[k]);
             }
-            auto found = store.queryOne("SELECT rowid FROM " + Store::qualified(db, def.name) + " WHERE " + where +
-                                            " LIMIT 1",
-                                        keyValues);
-            if (found) target = found->at(0);
+            auto found = store.queryOne(
+                "SELECT rowid FROM " + Store::qualified(db, def.name) + " WHERE " + where + " LIMIT 1", keyValues);
+            if (found)
+                target = found->at(0);
         }
         if (target) {
             auto params = v;

@@ -36,13 +36,29 @@ FieldDef fieldFromDeclared(const std::string& name, const std::string& declared)
 bool isNumeric(FieldType t);
 
 // Shorthands for writing table definitions.
-inline FieldDef text(std::string n, int w) { return {std::move(n), FieldType::Text, w}; }
-inline FieldDef varText(std::string n, int w) { return {std::move(n), FieldType::VarText, w}; }
-inline FieldDef int16(std::string n) { return {std::move(n), FieldType::Int16, 0}; }
-inline FieldDef int32(std::string n) { return {std::move(n), FieldType::Int32, 0}; }
-inline FieldDef money(std::string n) { return {std::move(n), FieldType::Money, 0}; }
-inline FieldDef real(std::string n) { return {std::move(n), FieldType::Real, 0}; }
-inline FieldDef date(std::string n) { return {std::move(n), FieldType::Date, 0}; }
-inline FieldDef boolean(std::string n) { return {std::move(n), FieldType::Boolean, 0}; }
+inline FieldDef text(std::string n, int w) {
+    return {std::move(n), FieldType::Text, w};
+}
+inline FieldDef varText(std::string n, int w) {
+    return {std::move(n), FieldType::VarText, w};
+}
+inline FieldDef int16(std::string n) {
+    return {std::move(n), FieldType::Int16, 0};
+}
+inline FieldDef int32(std::string n) {
+    return {std::move(n), FieldType::Int32, 0};
+}
+inline FieldDef money(std::string n) {
+    return {std::move(n), FieldType::Money, 0};
+}
+inline FieldDef real(std::string n) {
+    return {std::move(n), FieldType::Real, 0};
+}
+inline FieldDef date(std::string n) {
+    return {std::move(n), FieldType::Date, 0};
+}
+inline FieldDef boolean(std::string n) {
+    return {std::move(n), FieldType::Boolean, 0};
+}
 
 } // namespace koeki::store

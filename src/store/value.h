@@ -8,7 +8,9 @@ namespace koeki::store {
 
 using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 
-inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+inline bool isNull(const Value& v) {
+    return std::holds_alternative<std::monostate>(v);
+}
 
 // Null reads as 0 / "" unless a caller asks with isNull first.
 std::int64_t asInt(const Value& v);

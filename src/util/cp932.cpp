@@ -19,8 +19,8 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 // Unassigned and illegal bytes become U+FFFD. ICU's default would write U+001A for some single
 // bytes, which is a real control character in the decoded text.
-void U_CALLCONV toUnicodeReplacement(const void *, UConverterToUnicodeArgs *args, const char *, int32_t,
-                                     UConverterCallbackReason reason, UErrorCode *err) {
+void U_CALLCONV toUnicodeReplacement(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                                     UConverterCallbackReason reason, UErrorCode* err) {
     if (reason > UCNV_IRREGULAR)
         return;
     static const UChar replacement = 0xFFFD;
@@ -44,22 +44,22 @@ public:
         }
     }
     ~Converter() { ucnv_close(cnv_); }
-    Converter(const Converter &) = delete;
-    Converter &operator=(const Converter &) = delete;
-    UConverter *get() const { return cnv_; }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    UConverter* get() const { return cnv_; }
 
 private:
-    UConverter *cnv_ = nullptr;
+    UConverter* cnv_ = nullptr;
 };
 
-UConverter *converter() {
+UConverter* converter() {
     thread_local Converter cnv;
     return cnv.get();
 }
 
 // Calls f(codePoint) for each character; broken UTF-8 arrives as U+FFFD.
-template <typename F> void forEachCodePoint(std::string_view utf8, F &&f) {
-    const auto *s = reinterpret_cast<const uint8_t *>(utf8.data());
+template <typename F> void forEachCodePoint(std::string_view utf8, F&& f) {
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
     const auto length = static_cast<int32_t>(utf8.size());
     int32_t i = 0;
     while (i < length) {
@@ -72,13 +72,13 @@ template <typename F> void forEachCodePoint(std::string_view utf8, F &&f) {
     }
 }
 
-void appendUtf8(std::string &out, char32_t c) {
+void appendUtf8(std::string& out, char32_t c) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
         c = kReplacement;
     std::array<uint8_t, 4> buf{};
     int32_t n = 0;
     U8_APPEND_UNSAFE(buf.data(), n, static_cast<UChar32>(c));
-    out.append(reinterpret_cast<const char *>(buf.data()), static_cast<std::size_t>(n));
+    out.append(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n));
 }
 
 char32_t normalisedChar(char32_t c) {
@@ -114,8 +114,7 @@ std::optional<std::string> encodeChar(char32_t c) {
     U16_APPEND_UNSAFE(u.data(), n, static_cast<UChar32>(c));
     std::array<char, 8> out{};
     UErrorCode err = U_ZERO_ERROR;
-    const int32_t len =
-        ucnv_fromUChars(converter(), out.data(), static_cast<int32_t>(out.size()), u.data(), n, &err);
+    const int32_t len = ucnv_fromUChars(converter(), out.data(), static_cast<int32_t>(out.size()), u.data(), n, &err);
     if (U_FAILURE(err) || len <= 0)
         return std::nullopt;
     return std::string(out.data(), static_cast<std::size_t>(len));
@@ -135,14 +134,13 @@ bool isTrailByte(uint8_t b) {
     return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
 }
 
-void decodeRun(std::string &out, std::string_view run) {
+void decodeRun(std::string& out, std::string_view run) {
     if (run.empty())
         return;
     UErrorCode err = U_ZERO_ERROR;
     std::u16string u(run.size() * 2 + 2, u'\0');
-    const int32_t n =
-        ucnv_toUChars(converter(), reinterpret_cast<UChar *>(u.data()), static_cast<int32_t>(u.size()),
-                      run.data(), static_cast<int32_t>(run.size()), &err);
+    const int32_t n = ucnv_toUChars(converter(), reinterpret_cast<UChar*>(u.data()), static_cast<int32_t>(u.size()),
+                                    run.data(), static_cast<int32_t>(run.size()), &err);
     if (U_FAILURE(err)) {
         appendUtf8(out, kReplacement);
         return;

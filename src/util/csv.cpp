@@ -91,8 +91,7 @@ std::vector<CsvRow> parseCsv(std::string_view text) {
             ++i;
             for (;;) {
                 if (i >= text.size())
-                    throw CsvParseError(quoteLine,
-                                        std::to_string(quoteLine) + "行目: 引用符（\"）が閉じていません。");
+                    throw CsvParseError(quoteLine, std::to_string(quoteLine) + "行目: 引用符（\"）が閉じていません。");
                 if (text[i] == '"') {
                     if (i + 1 < text.size() && text[i + 1] == '"') {
                         value += '"';

@@ -19,7 +19,7 @@ public:
     void add(std::string_view text, bool quoted);
     void addNumber(int64_t value);
     void endLine();
-    const std::string &text() const { return text_; }
+    const std::string& text() const { return text_; }
 
 private:
     void separate();
@@ -33,7 +33,7 @@ struct CsvRow {
 };
 
 struct CsvParseError : std::runtime_error {
-    CsvParseError(int line, const std::string &message) : std::runtime_error(message), line(line) {}
+    CsvParseError(int line, const std::string& message) : std::runtime_error(message), line(line) {}
     int line; // where the offending value starts
 };
 

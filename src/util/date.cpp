@@ -29,8 +29,7 @@ std::string format(Date d, char separator) {
 }
 
 // Reads 1..maxDigits ASCII digits from text at pos.
-std::optional<int> readNumber(std::string_view text, std::size_t &pos, std::size_t minDigits,
-                              std::size_t maxDigits) {
+std::optional<int> readNumber(std::string_view text, std::size_t& pos, std::size_t minDigits, std::size_t maxDigits) {
     int value = 0;
     std::size_t n = 0;
     while (pos < text.size() && n < maxDigits && text[pos] >= '0' && text[pos] <= '9') {
@@ -104,8 +103,7 @@ Date Date::addDays(int days) const {
 int Date::daysTo(Date other) const {
     if (isNull() || other.isNull())
         return 0;
-    return static_cast<int>(
-        (chr::sys_days{toYearMonthDay(other)} - chr::sys_days{toYearMonthDay(*this)}).count());
+    return static_cast<int>((chr::sys_days{toYearMonthDay(other)} - chr::sys_days{toYearMonthDay(*this)}).count());
 }
 
 Date Date::sameDayNextYear() const {

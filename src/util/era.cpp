@@ -54,7 +54,7 @@ private:
     std::unique_ptr<icu::SimpleDateFormat> eraFormat_;
 };
 
-EraCalendar &eraCalendar() {
+EraCalendar& eraCalendar() {
     thread_local EraCalendar calendar;
     return calendar;
 }

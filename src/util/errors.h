@@ -10,12 +10,12 @@ namespace koeki {
 
 class Refusal : public std::runtime_error {
 public:
-    explicit Refusal(const std::string &message) : std::runtime_error(message) {}
+    explicit Refusal(const std::string& message) : std::runtime_error(message) {}
 };
 
 class Fault : public std::runtime_error {
 public:
-    explicit Fault(const std::string &detail) : std::runtime_error(detail) {}
+    explicit Fault(const std::string& detail) : std::runtime_error(detail) {}
 };
 
 } // namespace koeki

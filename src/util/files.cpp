@@ -17,7 +17,7 @@ fs::path withoutTrailingSeparator(fs::path p) {
 }
 
 // A copy into its own source would copy itself again and again until the path is too long.
-bool isSameOrInside(const fs::path &inner, const fs::path &outer) {
+bool isSameOrInside(const fs::path& inner, const fs::path& outer) {
     std::error_code ec;
     const fs::path a = withoutTrailingSeparator(fs::weakly_canonical(inner, ec));
     if (ec)
@@ -30,7 +30,7 @@ bool isSameOrInside(const fs::path &inner, const fs::path &outer) {
 
 } // namespace
 
-bool createPath(const std::string &p) {
+bool createPath(const std::string& p) {
     bool created = false;
     try {
         for (auto slash = p.find('/'); slash != std::string::npos; slash = p.find('/', slash + 1)) {
@@ -47,20 +47,19 @@ bool createPath(const std::string &p) {
     return created;
 }
 
-bool copyFileInto(const std::string &srcFolder, const std::string &dstFolder, const std::string &name) {
+bool copyFileInto(const std::string& srcFolder, const std::string& dstFolder, const std::string& name) {
     try {
         const std::string dst = withTrailingSlash(dstFolder);
         createPath(dst);
         std::error_code ec;
-        fs::copy_file(withTrailingSlash(srcFolder) + name, dst + name, fs::copy_options::overwrite_existing,
-                      ec);
+        fs::copy_file(withTrailingSlash(srcFolder) + name, dst + name, fs::copy_options::overwrite_existing, ec);
         return !ec;
     } catch (...) {
         return false;
     }
 }
 
-bool copyFolder(const std::string &src, const std::string &dst) {
+bool copyFolder(const std::string& src, const std::string& dst) {
     try {
         const std::string target = withTrailingSlash(dst);
         std::error_code ec;

@@ -28,11 +28,11 @@ public:
     Money mulDivTrunc(int64_t num, int64_t den) const;
 
     constexpr Money operator-() const { return Money(-yen_); }
-    constexpr Money &operator+=(Money other) {
+    constexpr Money& operator+=(Money other) {
         yen_ += other.yen_;
         return *this;
     }
-    constexpr Money &operator-=(Money other) {
+    constexpr Money& operator-=(Money other) {
         yen_ -= other.yen_;
         return *this;
     }

@@ -15,8 +15,7 @@ constexpr int kStatementNameBytes = 100;
 
 std::size_t countOf(std::string_view text, std::string_view needle) {
     std::size_t n = 0;
-    for (auto pos = text.find(needle); pos != std::string_view::npos;
-         pos = text.find(needle, pos + needle.size()))
+    for (auto pos = text.find(needle); pos != std::string_view::npos; pos = text.find(needle, pos + needle.size()))
         ++n;
     return n;
 }
@@ -76,8 +75,7 @@ std::string trimBlanks(std::string_view text) {
 }
 
 bool isDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string toHalfWidthDigits(std::string_view text) {
@@ -89,8 +87,8 @@ std::string toHalfWidthDigits(std::string_view text) {
         if (i + 2 < text.size() && b(0) == 0xEF && b(1) == 0xBC && b(2) >= 0x90 && b(2) <= 0x99) {
             out += static_cast<char>('0' + (b(2) - 0x90));
             i += 3;
-        } else if (i + 2 < text.size() && ((b(0) == 0xEF && b(1) == 0xBC && b(2) == 0x8D) ||
-                                           (b(0) == 0xE2 && b(1) == 0x88 && b(2) == 0x92))) {
+        } else if (i + 2 < text.size() &&
+                   ((b(0) == 0xEF && b(1) == 0xBC && b(2) == 0x8D) || (b(0) == 0xE2 && b(1) == 0x88 && b(2) == 0x92))) {
             out += '-';
             i += 3;
         } else {

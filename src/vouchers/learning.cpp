@@ -16,12 +16,13 @@ using store::Value;
 
 namespace {
 
-std::string w(const char* t) { return Store::qualified(Db::WWW, t); }
+std::string w(const char* t) {
+    return Store::qualified(Db::WWW, t);
+}
 
 // Ranks 1 … n in the present rank order, for the rows matching `where`.
 void renumber(Store& store, const char* table, const char* rank, const std::string& where,
-              const std::vector<Value>& params)
-{
+              const std::vector<Value>& params) {
     std::string cond = where.empty() ? "" : " WHERE " + where;
     store.exec("DROP TABLE IF EXISTS temp.ranks");
     store.exec("CREATE TEMP TABLE ranks AS SELECT rowid AS rid, row_number() OVER (ORDER BY " + std::string(rank) +
@@ -33,14 +34,12 @@ void renumber(Store& store, const char* table, const char* rank, const std::stri
     store.exec("DROP TABLE temp.ranks");
 }
 
-std::string nameOf(Store& store, const std::string& code)
-{
+std::string nameOf(Store& store, const std::string& code) {
     auto r = store.queryOne("SELECT \"科目名\" FROM " + w("kamoku") + " WHERE code=?", {code});
     return r ? util::removeBlanks(r->getText("科目名")) : "";
 }
 
-std::vector<DictionaryEntry> entries(Store& store, const std::string& sql, const std::vector<Value>& params)
-{
+std::vector<DictionaryEntry> entries(Store& store, const std::string& sql, const std::vector<Value>& params) {
     std::vector<DictionaryEntry> out;
     for (const auto& r : store.query(sql, params))
         out.push_back({static_cast<int>(r.getInt("RenNo")), r.getText("摘要名"), r.getText("BMNFlg")});
@@ -49,15 +48,13 @@ std::vector<DictionaryEntry> entries(Store& store, const std::string& sql, const
 
 } // namespace
 
-std::string learntDescription(const std::string& description)
-{
+std::string learntDescription(const std::string& description) {
     auto slash = description.find("／");
     std::string t = slash == std::string::npos ? description : description.substr(0, slash + std::string("／").size());
     return util::cutToCp932Width(t, 30);
 }
 
-void learnDebit(Store& store, const std::string& code)
-{
+void learnDebit(Store& store, const std::string& code) {
     Transaction tx(store);
     auto found = store.queryOne("SELECT renNo FROM " + w("WKTBL0") + " WHERE code1=? ORDER BY renNo LIMIT 1", {code});
     if (found) {
@@ -71,11 +68,11 @@ void learnDebit(Store& store, const std::string& code)
     tx.commit();
 }
 
-void learnCredit(Store& store, const std::string& debitCode, const std::string& creditCode)
-{
+void learnCredit(Store& store, const std::string& debitCode, const std::string& creditCode) {
     Transaction tx(store);
-    auto found = store.queryOne("SELECT renNo FROM " + w("WKTBL1") + " WHERE code1=? AND code2=? ORDER BY renNo LIMIT 1",
-                                {debitCode, creditCode});
+    auto found =
+        store.queryOne("SELECT renNo FROM " + w("WKTBL1") + " WHERE code1=? AND code2=? ORDER BY renNo LIMIT 1",
+                       {debitCode, creditCode});
     if (found)
         store.exec("UPDATE " + w("WKTBL1") + " SET renNo=0 WHERE code1=? AND renNo=?", {debitCode, found->at(0)});
     else
@@ -84,47 +81,42 @@ void learnCredit(Store& store, const std::string& debitCode, const std::string& 
     tx.commit();
 }
 
-std::vector<LearntAccount> debitBox(Store& store)
-{
+std::vector<LearntAccount> debitBox(Store& store) {
     std::vector<LearntAccount> out;
     for (const auto& r : store.query("SELECT renNo, code1 FROM " + w("WKTBL0") + " ORDER BY renNo"))
         out.push_back({static_cast<int>(r.getInt("renNo")), r.getText("code1"), nameOf(store, r.getText("code1"))});
     return out;
 }
 
-std::vector<LearntAccount> creditBox(Store& store, const std::string& debitCode)
-{
+std::vector<LearntAccount> creditBox(Store& store, const std::string& debitCode) {
     std::vector<LearntAccount> out;
-    for (const auto& r : store.query("SELECT renNo, code2 FROM " + w("WKTBL1") + " WHERE code1=? ORDER BY renNo", {debitCode}))
+    for (const auto& r :
+         store.query("SELECT renNo, code2 FROM " + w("WKTBL1") + " WHERE code1=? ORDER BY renNo", {debitCode}))
         out.push_back({static_cast<int>(r.getInt("renNo")), r.getText("code2"), nameOf(store, r.getText("code2"))});
     return out;
 }
 
-void forgetDebit(Store& store, int rank)
-{
+void forgetDebit(Store& store, int rank) {
     Transaction tx(store);
     store.exec("DELETE FROM " + w("WKTBL0") + " WHERE renNo=?", {std::int64_t(rank)});
     renumber(store, "WKTBL0", "renNo", "", {});
     tx.commit();
 }
 
-void forgetCredit(Store& store, const std::string& debitCode, int rank)
-{
+void forgetCredit(Store& store, const std::string& debitCode, int rank) {
     Transaction tx(store);
     store.exec("DELETE FROM " + w("WKTBL1") + " WHERE code1=? AND renNo=?", {debitCode, std::int64_t(rank)});
     renumber(store, "WKTBL1", "renNo", "code1=?", {debitCode});
     tx.commit();
 }
 
-int dictionaryScope(Store& store)
-{
+int dictionaryScope(Store& store) {
     auto r = store.queryOne("SELECT PM15 FROM " + Store::qualified(Db::HM, "headM") + " LIMIT 1");
     return r && r->getInt("PM15") == 1 ? 1 : 0;
 }
 
 std::vector<DictionaryEntry> dictionaryEntries(Store& store, const std::string& debitCode,
-                                               const std::string& creditCode, int scope, const std::string& unitText)
-{
+                                               const std::string& creditCode, int scope, const std::string& unitText) {
     std::string sql = "SELECT RenNo, \"摘要名\", BMNFlg FROM " + w("TEKIYOU") + " WHERE code1=? AND code2=?";
     std::vector<Value> params{debitCode, creditCode};
     if (scope == 1) {
@@ -135,8 +127,7 @@ std::vector<DictionaryEntry> dictionaryEntries(Store& store, const std::string& 
 }
 
 std::vector<DictionaryEntry> searchDictionary(Store& store, const std::string& debitCode, const std::string& creditCode,
-                                              int scope, const std::string& unitText, const std::string& text)
-{
+                                              int scope, const std::string& unitText, const std::string& text) {
     std::string sql = "SELECT RenNo, \"摘要名\", BMNFlg FROM " + w("TEKIYOU") +
                       " WHERE code1=? AND code2=? AND instr(\"摘要名\", ?) > 0";
     std::vector<Value> params{debitCode, creditCode, text};
@@ -148,17 +139,18 @@ std::vector<DictionaryEntry> searchDictionary(Store& store, const std::string& d
 }
 
 std::string useDictionaryEntry(Store& store, const std::string& debitCode, const std::string& creditCode,
-                               std::optional<int> rank, const std::string& text, const std::string& unitText)
-{
-    if (debitCode.empty() && creditCode.empty()) throw Refusal(kMsgPressEnter);
+                               std::optional<int> rank, const std::string& text, const std::string& unitText) {
+    if (debitCode.empty() && creditCode.empty())
+        throw Refusal(kMsgPressEnter);
     std::string description = learntDescription(text);
     Value unit{std::int64_t(std::atoi(unitText.c_str()))};
     Transaction tx(store);
     bool exists = rank && store.queryOne("SELECT 1 FROM " + w("TEKIYOU") + " WHERE code1=? AND code2=? AND RenNo=?",
                                          {debitCode, creditCode, std::int64_t(*rank)});
     if (exists)
-        store.exec("UPDATE " + w("TEKIYOU") + " SET RenNo=0, \"摘要名\"=?, BMNFlg=ifnull(BMNFlg, ?) WHERE code1=? AND "
-                   "code2=? AND RenNo=?",
+        store.exec("UPDATE " + w("TEKIYOU") +
+                       " SET RenNo=0, \"摘要名\"=?, BMNFlg=ifnull(BMNFlg, ?) WHERE code1=? AND "
+                       "code2=? AND RenNo=?",
                    {description, unit, debitCode, creditCode, std::int64_t(*rank)});
     else
         store.exec("INSERT INTO " + w("TEKIYOU") + " (code1, code2, RenNo, \"摘要名\", BMNFlg) VALUES (?, ?, 0, ?, ?)",
@@ -169,9 +161,9 @@ std::string useDictionaryEntry(Store& store, const std::string& debitCode, const
 }
 
 void editDictionaryEntry(Store& store, const std::string& debitCode, const std::string& creditCode, int rank,
-                         const std::string& text, const std::string& unitText)
-{
-    if (debitCode.empty() && creditCode.empty()) throw Refusal(kMsgPressEnter);
+                         const std::string& text, const std::string& unitText) {
+    if (debitCode.empty() && creditCode.empty())
+        throw Refusal(kMsgPressEnter);
     std::string description = learntDescription(text);
     Transaction tx(store);
     if (store.queryOne("SELECT 1 FROM " + w("TEKIYOU") + " WHERE code1=? AND code2=? AND RenNo=?",
@@ -184,8 +176,7 @@ void editDictionaryEntry(Store& store, const std::string& debitCode, const std::
     tx.commit();
 }
 
-void deleteDictionaryEntry(Store& store, const std::string& debitCode, const std::string& creditCode, int rank)
-{
+void deleteDictionaryEntry(Store& store, const std::string& debitCode, const std::string& creditCode, int rank) {
     Transaction tx(store);
     store.exec("DELETE FROM " + w("TEKIYOU") + " WHERE code1=? AND code2=? AND RenNo=?",
                {debitCode, creditCode, std::int64_t(rank)});
@@ -193,8 +184,7 @@ void deleteDictionaryEntry(Store& store, const std::string& debitCode, const std
     tx.commit();
 }
 
-void rebuildLearning(Store& store)
-{
+void rebuildLearning(Store& store) {
     // Built in memory in first-use order, then written at once.
     std::vector<std::string> debits;
     std::set<std::string> debitSet;
@@ -217,13 +207,15 @@ void rebuildLearning(Store& store)
             }
             debits.push_back(d);
         }
-        if (!d.empty() && !c.empty() && creditSet.insert({d, c}).second) credits[d].push_back(c);
+        if (!d.empty() && !c.empty() && creditSet.insert({d, c}).second)
+            credits[d].push_back(c);
         if ((!d.empty() || !c.empty()) && !t.empty() && dictionarySet.insert({d, c, t}).second)
             dictionary[{d, c}].push_back({t, u});
     }
 
     Transaction tx(store);
-    for (const char* t : {"WKTBL0", "WKTBL1", "TEKIYOU"}) store.emptyTable(Db::WWW, t);
+    for (const char* t : {"WKTBL0", "WKTBL1", "TEKIYOU"})
+        store.emptyTable(Db::WWW, t);
     auto i0 = store.prepare("INSERT INTO " + w("WKTBL0") + " (renNo, code1) VALUES (?, ?)");
     for (std::size_t i = 0; i < debits.size(); ++i) {
         i0.reset();
@@ -237,7 +229,8 @@ void rebuildLearning(Store& store)
             i1.bindAll({d, std::int64_t(i + 1), list[i]});
             i1.step();
         }
-    auto i2 = store.prepare("INSERT INTO " + w("TEKIYOU") + " (code1, code2, RenNo, \"摘要名\", BMNFlg) VALUES (?, ?, ?, ?, ?)");
+    auto i2 = store.prepare("INSERT INTO " + w("TEKIYOU") +
+                            " (code1, code2, RenNo, \"摘要名\", BMNFlg) VALUES (?, ?, ?, ?, ?)");
     for (const auto& [pair, list] : dictionary)
         for (std::size_t i = 0; i < list.size(); ++i) {
             i2.reset();

@@ -31,7 +31,7 @@ struct Line {
 struct Voucher {
     int number = 0;
     util::Date date;
-    int unit = 0;          // FlgT: 0 common to all units ("自動按分")
+    int unit = 0;           // FlgT: 0 common to all units ("自動按分")
     bool adjusting = false; // 整理伝票 (FlgU)
     bool unsettled = false; // 未決済伝票 (FlgV)
     std::vector<Line> lines;

@@ -22,16 +22,14 @@ using store::Store;
 using store::Transaction;
 using store::Value;
 
-void exportVouchers(Store& store, const std::string& file, int first, int last)
-{
+void exportVouchers(Store& store, const std::string& file, int first, int last) {
     store::exportCsv(store, Db::AAA, "denpyou1", file,
                      {"SNo BETWEEN ? AND ?", {std::int64_t(first), std::int64_t(last)}, "SNo, Sub_No"});
 }
 
 namespace {
 
-std::string threeDigits(const std::string& value)
-{
+std::string threeDigits(const std::string& value) {
     std::string t = util::toHalfWidthDigits(util::trimBlanks(value));
     long n = util::isDigits(t) && t.size() < 10 ? std::stol(t) : 0;
     char buf[16];
@@ -39,20 +37,20 @@ std::string threeDigits(const std::string& value)
     return buf;
 }
 
-bool isNumber(const std::string& s)
-{
+bool isNumber(const std::string& s) {
     std::string t = util::trimBlanks(s);
-    if (!t.empty() && t[0] == '-') t = t.substr(1);
+    if (!t.empty() && t[0] == '-')
+        t = t.substr(1);
     return util::isDigits(t);
 }
 
 } // namespace
 
 ImportResult importVouchers(Store& store, const core::Session& session, const std::string& file, ImportMode mode,
-                            int unit)
-{
+                            int unit) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw Refusal("ファイルを開けません: " + file);
+    if (!in)
+        throw Refusal("ファイルを開けません: " + file);
     std::string bytes{std::istreambuf_iterator<char>(in), {}};
     std::vector<util::CsvRow> rows;
     try {
@@ -74,7 +72,8 @@ ImportResult importVouchers(Store& store, const core::Session& session, const st
         std::vector<std::string> v = row.values;
         v.resize(std::max<std::size_t>(v.size(), 17));
         std::string rowUnit = util::trimBlanks(v[13]);
-        if (session.numberingMode == 0 ? rowUnit.empty() : rowUnit != unitText) continue;
+        if (session.numberingMode == 0 ? rowUnit.empty() : rowUnit != unitText)
+            continue;
         Parsed p{row.line, {}};
         for (std::size_t i = 0; i < 17; ++i) {
             std::string text = v[i];
@@ -121,29 +120,30 @@ ImportResult importVouchers(Store& store, const core::Session& session, const st
         firstLineOf.emplace(store::asInt(p.values[0]), p.line);
         ++result.lines;
     }
-    if (mode == ImportMode::Sync) result.vouchers = static_cast<int>(firstLineOf.size());
+    if (mode == ImportMode::Sync)
+        result.vouchers = static_cast<int>(firstLineOf.size());
 
     // Every voucher touched must still be a voucher the program could have saved.
     for (const auto& [sno, line] : firstLineOf)
         if (auto why = voucherRuleViolation(store, readVoucher(store, static_cast<int>(sno))))
-            throw Refusal(std::to_string(line) + "行目からの伝票（伝票番号 " + std::to_string(sno) + "）は登録できません：" +
-                          *why + "。取り込みを中止しました。");
+            throw Refusal(std::to_string(line) + "行目からの伝票（伝票番号 " + std::to_string(sno) +
+                          "）は登録できません：" + *why + "。取り込みを中止しました。");
     tx.commit();
     return result;
 }
 
-ImportMode lastImportMode(Store& store)
-{
+ImportMode lastImportMode(Store& store) {
     auto r = store.queryOne("SELECT P1 FROM " + Store::qualified(Db::HM, "Regist") + " WHERE ID=501");
-    if (!r || r->isNull("P1")) return ImportMode::Append;
+    if (!r || r->isNull("P1"))
+        return ImportMode::Append;
     return r->getInt("P1") == 0 ? ImportMode::Sync : ImportMode::Append;
 }
 
-void setLastImportMode(Store& store, ImportMode mode)
-{
+void setLastImportMode(Store& store, ImportMode mode) {
     Transaction tx(store);
     std::string regist = Store::qualified(Db::HM, "Regist");
-    if (!store.queryOne("SELECT 1 FROM " + regist + " WHERE ID=501")) store.exec("INSERT INTO " + regist + " (ID) VALUES (501)");
+    if (!store.queryOne("SELECT 1 FROM " + regist + " WHERE ID=501"))
+        store.exec("INSERT INTO " + regist + " (ID) VALUES (501)");
     store.exec("UPDATE " + regist + " SET P1=? WHERE ID=501", {std::int64_t(static_cast<int>(mode))});
     tx.commit();
 }

@@ -14,7 +14,7 @@ inline constexpr const char* kMsgImportDone = "データ読込が完了しまし
 void exportVouchers(store::Store& store, const std::string& file, int first, int last);
 
 enum class ImportMode {
-    Sync = 0,   // 同期上書及び新規登録モード（伝票番号不変）: lines replace the lines with the same numbers
+    Sync = 0, // 同期上書及び新規登録モード（伝票番号不変）: lines replace the lines with the same numbers
     Append = 1, // 無条件追加モード（伝票番号が変わる）: every voucher of the file gets a new number
 };
 
@@ -28,8 +28,8 @@ struct ImportResult {
 // every line with a unit. Sub-account codes become three digits. Every voucher written must keep
 // the rules of a saved voucher. A bad line refuses the whole file with a message naming it, and
 // nothing is imported. One transaction.
-ImportResult importVouchers(store::Store& store, const core::Session& session, const std::string& file,
-                            ImportMode mode, int unit);
+ImportResult importVouchers(store::Store& store, const core::Session& session, const std::string& file, ImportMode mode,
+                            int unit);
 
 // Regist row 501, P1: the import mode chosen last (Append before the first choice).
 ImportMode lastImportMode(store::Store& store);

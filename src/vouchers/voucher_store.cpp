@@ -17,22 +17,29 @@ using util::Money;
 
 namespace {
 
-std::string q(const char* t) { return Store::qualified(Db::AAA, t); }
+std::string q(const char* t) {
+    return Store::qualified(Db::AAA, t);
+}
 
-Value moneyValue(const std::optional<Money>& m) { return m ? Value{m->yen()} : Value{}; }
-Value intValue(const std::optional<int>& i) { return i ? Value{std::int64_t(*i)} : Value{}; }
-Value textOrNull(const std::string& s) { return s.empty() ? Value{} : Value{s}; }
+Value moneyValue(const std::optional<Money>& m) {
+    return m ? Value{m->yen()} : Value{};
+}
+Value intValue(const std::optional<int>& i) {
+    return i ? Value{std::int64_t(*i)} : Value{};
+}
+Value textOrNull(const std::string& s) {
+    return s.empty() ? Value{} : Value{s};
+}
 
-int rangeEnd(int numberingMode, int unit)
-{
-    if (numberingMode == 1 && unit >= 1 && unit <= 19) return unit * 10000 + 9999;
+int rangeEnd(int numberingMode, int unit) {
+    if (numberingMode == 1 && unit >= 1 && unit <= 19)
+        return unit * 10000 + 9999;
     return 999999;
 }
 
 } // namespace
 
-std::vector<VoucherListEntry> voucherNumbers(Store& store, int numberingMode, int unit)
-{
+std::vector<VoucherListEntry> voucherNumbers(Store& store, int numberingMode, int unit) {
     std::string sql = "SELECT SNo, min(hizuke) AS d FROM " + q("denpyou1");
     std::vector<Value> params;
     if (numberingMode == 1) {
@@ -46,8 +53,7 @@ std::vector<VoucherListEntry> voucherNumbers(Store& store, int numberingMode, in
     return out;
 }
 
-int nextVoucherNumber(Store& store, int numberingMode, int unit)
-{
+int nextVoucherNumber(Store& store, int numberingMode, int unit) {
     std::string sql = "SELECT max(SNo) FROM " + q("denpyou1");
     std::vector<Value> params;
     if (numberingMode == 1) {
@@ -57,14 +63,16 @@ int nextVoucherNumber(Store& store, int numberingMode, int unit)
     auto r = store.queryOne(sql, params);
     std::int64_t highest = r ? store::asInt(r->at(0)) : 0;
     std::int64_t next = highest + 1;
-    if (numberingMode == 1 && next < 10000) next = highest + (unit >= 1 ? unit * 10000 + 1 : 990001);
+    if (numberingMode == 1 && next < 10000)
+        next = highest + (unit >= 1 ? unit * 10000 + 1 : 990001);
     std::int64_t end = rangeEnd(numberingMode, unit);
     // Never a number another voucher already carries, whatever its unit.
     auto taken = store.prepare("SELECT 1 FROM " + q("denpyou1") + " WHERE SNo=? LIMIT 1");
     while (next <= end) {
         taken.reset();
         taken.bind(1, Value{next});
-        if (!taken.step()) break;
+        if (!taken.step())
+            break;
         ++next;
     }
     if (next > end)
@@ -72,8 +80,7 @@ int nextVoucherNumber(Store& store, int numberingMode, int unit)
     return static_cast<int>(next);
 }
 
-std::vector<LoadedLine> readVoucher(Store& store, int number)
-{
+std::vector<LoadedLine> readVoucher(Store& store, int number) {
     auto rows = store.query(
         "SELECT d.*, LK.\"科目名\" AS Lkamokumei, RK.\"科目名\" AS Rkamokumei, LH.\"補助科目名\" AS LHkamokumei, "
         "RH.\"補助科目名\" AS RHkamokumei, B.\"Bumonmei\" AS Bumonmei, LK.FlgD AS LflgD, RK.FlgD AS RflgD, "
@@ -117,10 +124,11 @@ std::vector<LoadedLine> readVoucher(Store& store, int number)
     return out;
 }
 
-std::optional<ValidationFailure> validateVoucher(Store& store, Voucher& v, util::Date fiscalStart)
-{
-    if (!v.date.isValid()) return ValidationFailure{"[エラー] 日付が正しくありません。", true, 0};
-    if (v.date < fiscalStart) return ValidationFailure{kMsgBeforeFiscalStart, false, 0};
+std::optional<ValidationFailure> validateVoucher(Store& store, Voucher& v, util::Date fiscalStart) {
+    if (!v.date.isValid())
+        return ValidationFailure{"[エラー] 日付が正しくありません。", true, 0};
+    if (v.date < fiscalStart)
+        return ValidationFailure{kMsgBeforeFiscalStart, false, 0};
 
     struct AccountFacts {
         std::optional<int> hasSub;
@@ -129,11 +137,13 @@ std::optional<ValidationFailure> validateVoucher(Store& store, Voucher& v, util:
     std::map<std::string, std::optional<AccountFacts>> facts;
     auto lookup = [&](const std::string& code) -> const std::optional<AccountFacts>& {
         auto it = facts.find(code);
-        if (it != facts.end()) return it->second;
+        if (it != facts.end())
+            return it->second;
         auto r = store.queryOne("SELECT FlgD, A00 FROM " + q("kamoku") + " WHERE code=?", {code});
         std::optional<AccountFacts> f;
-        if (r) f = AccountFacts{r->isNull("FlgD") ? std::nullopt : std::optional<int>(static_cast<int>(r->getInt("FlgD"))),
-                                static_cast<int>(r->getInt("A00"))};
+        if (r)
+            f = AccountFacts{r->isNull("FlgD") ? std::nullopt : std::optional<int>(static_cast<int>(r->getInt("FlgD"))),
+                             static_cast<int>(r->getInt("A00"))};
         return facts.emplace(code, f).first->second;
     };
 
@@ -142,9 +152,11 @@ std::optional<ValidationFailure> validateVoucher(Store& store, Voucher& v, util:
     int missingRow = 0;
     for (auto& line : v.lines)
         for (Side* side : {&line.debit, &line.credit}) {
-            if (side->code.empty()) continue;
+            if (side->code.empty())
+                continue;
             const auto& f = lookup(side->code);
-            if (!f) continue;
+            if (!f)
+                continue;
             if (f->hasSub != 1)
                 side->subCode.clear();
             else if (side->subCode.empty()) {
@@ -157,11 +169,13 @@ std::optional<ValidationFailure> validateVoucher(Store& store, Voucher& v, util:
 
     for (const auto& line : v.lines)
         for (const Side* side : {&line.debit, &line.credit})
-            if (side->code.empty() == side->amount.has_value()) return ValidationFailure{kMsgIncomplete, true, line.subNo};
+            if (side->code.empty() == side->amount.has_value())
+                return ValidationFailure{kMsgIncomplete, true, line.subNo};
 
     if (v.unit == 0) {
         for (const auto& line : v.lines) {
-            if (line.debit.code.empty() || line.credit.code.empty()) continue;
+            if (line.debit.code.empty() || line.credit.code.empty())
+                continue;
             const auto& d = lookup(line.debit.code);
             const auto& c = lookup(line.credit.code);
             if (!(d && d->ratioTotal == 100) && !(c && c->ratioTotal == 100))
@@ -181,33 +195,37 @@ std::optional<ValidationFailure> validateVoucher(Store& store, Voucher& v, util:
         debit += line.debit.amount.value_or(Money());
         credit += line.credit.amount.value_or(Money());
     }
-    if (debit != credit) return ValidationFailure{kMsgIncomplete, true, 0};
+    if (debit != credit)
+        return ValidationFailure{kMsgIncomplete, true, 0};
     return std::nullopt;
 }
 
-int saveVoucher(Store& store, const Voucher& v, bool isNew, int numberingMode)
-{
+int saveVoucher(Store& store, const Voucher& v, bool isNew, int numberingMode) {
     int number = v.number;
     bool anyLine = false;
-    for (const auto& l : v.lines) anyLine = anyLine || !l.empty();
+    for (const auto& l : v.lines)
+        anyLine = anyLine || !l.empty();
     try {
         Transaction tx(store);
-        if (isNew) number = nextVoucherNumber(store, numberingMode, v.unit);
+        if (isNew)
+            number = nextVoucherNumber(store, numberingMode, v.unit);
         store.exec("DELETE FROM " + q("denpyou1") + " WHERE SNo=?", {std::int64_t(number)});
-        auto insert = store.prepare("INSERT INTO " + q("denpyou1") +
-                                    " (SNo, Sub_No, hizuke, Lcode, Rcode, LHcode, RHcode, Lkingaku, Rkingaku, tekiyou1, "
-                                    "tekiyou2, LflgS, RflgS, FlgT, FlgU, FlgV, FlgW) VALUES "
-                                    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        auto insert =
+            store.prepare("INSERT INTO " + q("denpyou1") +
+                          " (SNo, Sub_No, hizuke, Lcode, Rcode, LHcode, RHcode, Lkingaku, Rkingaku, tekiyou1, "
+                          "tekiyou2, LflgS, RflgS, FlgT, FlgU, FlgV, FlgW) VALUES "
+                          "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
         for (const auto& l : v.lines) {
-            if (l.empty()) continue;
+            if (l.empty())
+                continue;
             insert.reset();
             insert.bindAll({std::int64_t(number), std::int64_t(l.subNo), std::int64_t(v.date.toInt()),
                             textOrNull(l.debit.code), textOrNull(l.credit.code), textOrNull(l.debit.subCode),
                             textOrNull(l.credit.subCode), moneyValue(l.debit.amount), moneyValue(l.credit.amount),
                             Value{l.description1}, Value{l.description2}, intValue(l.debit.taxClass),
                             intValue(l.credit.taxClass), std::int64_t(v.unit),
-                            v.adjusting ? Value{std::int64_t(1)} : Value{}, v.unsettled ? Value{std::int64_t(1)} : Value{},
-                            std::int64_t(l.internalMark.value_or(0))});
+                            v.adjusting ? Value{std::int64_t(1)} : Value{},
+                            v.unsettled ? Value{std::int64_t(1)} : Value{}, std::int64_t(l.internalMark.value_or(0))});
             insert.step();
         }
         tx.commit();
@@ -222,9 +240,9 @@ int saveVoucher(Store& store, const Voucher& v, bool isNew, int numberingMode)
     return number;
 }
 
-std::optional<std::string> voucherRuleViolation(Store& store, const std::vector<LoadedLine>& lines)
-{
-    if (lines.empty()) return std::nullopt;
+std::optional<std::string> voucherRuleViolation(Store& store, const std::vector<LoadedLine>& lines) {
+    if (lines.empty())
+        return std::nullopt;
     const auto& first = lines.front();
     Money debit, credit;
     for (const auto& l : lines) {
@@ -232,8 +250,10 @@ std::optional<std::string> voucherRuleViolation(Store& store, const std::vector<
             l.unsettled != first.unsettled)
             return "日付・会計・整理伝票・未決済伝票が行によって違います";
         for (const Side* side : {&l.line.debit, &l.line.credit}) {
-            if (side->code.empty() == side->amount.has_value()) return "科目コードと金額の組み合わせが不備です";
-            if (side->code.empty()) continue;
+            if (side->code.empty() == side->amount.has_value())
+                return "科目コードと金額の組み合わせが不備です";
+            if (side->code.empty())
+                continue;
             auto a = store.queryOne("SELECT FlgD, A00 FROM " + q("kamoku") + " WHERE code=?", {side->code});
             if (a && a->getInt("FlgD") == 1 && side->subCode.empty())
                 return "【" + side->code + "】に補助科目がありません";
@@ -243,48 +263,49 @@ std::optional<std::string> voucherRuleViolation(Store& store, const std::vector<
         debit += l.line.debit.amount.value_or(Money());
         credit += l.line.credit.amount.value_or(Money());
         if (first.unit == 0 && !l.line.debit.code.empty() && !l.line.credit.code.empty()) {
-            if (l.line.debit.amount != l.line.credit.amount) return "自動按分の伝票に複合仕訳があります";
+            if (l.line.debit.amount != l.line.credit.amount)
+                return "自動按分の伝票に複合仕訳があります";
             auto d = store.queryOne("SELECT A00 FROM " + q("kamoku") + " WHERE code=?", {l.line.debit.code});
             auto c = store.queryOne("SELECT A00 FROM " + q("kamoku") + " WHERE code=?", {l.line.credit.code});
             if (!(d && d->getInt("A00") == 100) && !(c && c->getInt("A00") == 100))
                 return "自動按分の伝票に按分科目のない仕訳があります";
         }
     }
-    if (debit != credit) return "借方と貸方の合計が一致しません";
+    if (debit != credit)
+        return "借方と貸方の合計が一致しません";
     return std::nullopt;
 }
 
-void deleteVoucher(Store& store, int number)
-{
+void deleteVoucher(Store& store, int number) {
     store.exec("DELETE FROM " + q("denpyou1") + " WHERE SNo=?", {std::int64_t(number)});
 }
 
-void deleteVoucherRange(Store& store, int first, int last)
-{
+void deleteVoucherRange(Store& store, int first, int last) {
     store.exec("DELETE FROM " + q("denpyou1") + " WHERE SNo>=? AND SNo<=?", {std::int64_t(first), std::int64_t(last)});
 }
 
-void renumberByDate(Store& store, core::Session& session, int numberingMode)
-{
+void renumberByDate(Store& store, core::Session& session, int numberingMode) {
     struct Row {
         std::int64_t rowid, sno;
         int date, unit;
     };
     std::vector<Row> rows;
-    for (const auto& r : store.query("SELECT rowid, SNo, hizuke, FlgT FROM " + q("denpyou1") +
-                                     " ORDER BY hizuke, SNo, Sub_No"))
-        rows.push_back({store::asInt(r.at(0)), store::asInt(r.at(1)),
-                        static_cast<int>(store::asInt(r.at(2))), static_cast<int>(store::asInt(r.at(3)))});
+    for (const auto& r :
+         store.query("SELECT rowid, SNo, hizuke, FlgT FROM " + q("denpyou1") + " ORDER BY hizuke, SNo, Sub_No"))
+        rows.push_back({store::asInt(r.at(0)), store::asInt(r.at(1)), static_cast<int>(store::asInt(r.at(2))),
+                        static_cast<int>(store::asInt(r.at(3)))});
 
     // One pass over every line (one sequence), or one pass per unit; lines of a unit outside 0 … 19
     // are kept and numbered after unit 0's.
     std::vector<std::vector<const Row*>> passes;
     if (numberingMode == 0) {
         passes.emplace_back();
-        for (const auto& r : rows) passes.back().push_back(&r);
+        for (const auto& r : rows)
+            passes.back().push_back(&r);
     } else {
         passes.resize(21);
-        for (const auto& r : rows) passes[r.unit >= 0 && r.unit <= 19 ? r.unit : 20].push_back(&r);
+        for (const auto& r : rows)
+            passes[r.unit >= 0 && r.unit <= 19 ? r.unit : 20].push_back(&r);
     }
 
     Transaction tx(store);
@@ -308,7 +329,8 @@ void renumberByDate(Store& store, core::Session& session, int numberingMode)
             update.bindAll({-sno, std::int64_t(line), r->rowid});
             update.step();
         }
-        if (p == 0) unitZeroCount = c;
+        if (p == 0)
+            unitZeroCount = c;
     }
     store.exec("UPDATE " + q("denpyou1") + " SET SNo=-SNo WHERE SNo<0");
     tx.commit();

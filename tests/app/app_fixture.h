@@ -30,8 +30,8 @@ public:
     Installation() { core::installProgramDirectory(setup_, programDirectory()); }
 
     std::string programDirectory() const { return dir_.path().toStdString() + "/"; }
-    QString path(const QString &relative) const { return dir_.path() + "/" + relative; }
-    store::Store &setupStore() { return setup_; }
+    QString path(const QString& relative) const { return dir_.path() + "/" + relative; }
+    store::Store& setupStore() { return setup_; }
 
     // PathName1 := "2016/", the data path initialised once (so BUMON has its twenty rows),
     // units 1 and 2 named, unit 3 a named subtotal column.
@@ -42,7 +42,7 @@ public:
         core::openProgramDirectory(setup_, s, programDirectory());
         core::readProgramHeader(setup_, s);
         QVERIFY(core::initialiseDataPath(setup_, s, fixtureToday()));
-        const char *names[] = {"", "一般会計", "特別会計", "小計"};
+        const char* names[] = {"", "一般会計", "特別会計", "小計"};
         for (int code = 1; code <= 3; ++code)
             setup_.exec(R"(UPDATE "AAA"."BUMON" SET "Bumonmei"=? WHERE "code"=?)",
                         {std::string(names[code]), std::int64_t(code)});
@@ -63,11 +63,11 @@ struct Run {
 };
 
 // Runs `act` once the next modal dialog is open (the dialog is passed to it), polling briefly.
-inline void whenModalOpens(std::function<void(QDialog *)> act) {
-    auto *timer = new QTimer;
+inline void whenModalOpens(std::function<void(QDialog*)> act) {
+    auto* timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
             act(dialog);

@@ -33,7 +33,7 @@ class TestBackupDialog : public QObject {
     std::unique_ptr<testing::Run> run_;
     core::Timestamp now_ = at(14, 5);
 
-    void store(const std::string &destination, BackupMode mode) {
+    void store(const std::string& destination, BackupMode mode) {
         core::saveBackupSettings(install_->setupStore(), {destination, mode});
     }
 
@@ -69,7 +69,8 @@ private slots:
         QTest::addColumn<QString>("final");
         QTest::newRow("time series") << "/mnt/backup/" << 0 << "/mnt/backup/"
                                      << "/mnt/backup/2016年05月26日14時05分";
-        QTest::newRow("overwrite") << "/mnt/backup/" << 1 << "/mnt/backup/" << "/mnt/backup";
+        QTest::newRow("overwrite") << "/mnt/backup/" << 1 << "/mnt/backup/"
+                                   << "/mnt/backup";
         const QString proposed = QString::fromStdString(core::defaultBackupDestination());
         QTest::newRow("nothing stored yet") << "" << 1 << proposed << proposed.chopped(1);
     }
@@ -96,7 +97,7 @@ private slots:
     void finalDestinationFollowsTheEditAndTheModeButtons() {
         store("/mnt/backup/", BackupMode::TimeSeries);
         auto dialog = open();
-        QLineEdit *final = dialog->finalDestinationField();
+        QLineEdit* final = dialog->finalDestinationField();
 
         now_ = at(14, 6);
         QCOMPARE(final->text(), QStringLiteral("/mnt/backup/2016年05月26日14時05分"));
@@ -114,7 +115,7 @@ private slots:
         QCOMPARE(final->text(), QStringLiteral("/srv/kaikei/2016年05月26日09時30分"));
 
         // The browse button puts the chosen folder into the edit.
-        dialog->setFolderPicker([](QWidget *, const QString &start) {
+        dialog->setFolderPicker([](QWidget*, const QString& start) {
             return start == QStringLiteral("/srv/kaikei") ? QStringLiteral("/media/usb") : QString();
         });
         dialog->browseButton()->click();
@@ -195,8 +196,7 @@ private slots:
         store("/mnt/old/", BackupMode(storedMode));
         auto dialog = open();
         // The other mode is chosen and the destination typed over.
-        QTest::mouseClick(storedMode == 0 ? dialog->overwriteButton() : dialog->timeSeriesButton(),
-                          Qt::LeftButton);
+        QTest::mouseClick(storedMode == 0 ? dialog->overwriteButton() : dialog->timeSeriesButton(), Qt::LeftButton);
         dialog->destinationEdit()->setText(QStringLiteral("/mnt/新しい/"));
         if (closeBy == QStringLiteral("cancel"))
             QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);

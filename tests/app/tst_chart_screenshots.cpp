@@ -29,7 +29,7 @@ class TestChartScreenshots : public QObject {
     std::unique_ptr<testing::Run> run_;
     QString dir_;
 
-    void save(QWidget *w, const QString &name) {
+    void save(QWidget* w, const QString& name) {
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTest::qWait(150);
         QVERIFY(w->grab().save(QDir(dir_).filePath(name)));
@@ -54,12 +54,12 @@ private slots:
         w.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         w.show();
         // "未収会費" given sub-accounts, so the sub-account panel shows.
-        auto *grid = w.accountGrid();
+        auto* grid = w.accountGrid();
         for (int r = 0; r < grid->model()->rowCount(); ++r) {
             if (grid->model()->index(r, 0).data().toString() == "10200") {
                 grid->setCurrentIndex(grid->model()->index(r, app::AccountModel::Sub));
                 grid->model()->setData(grid->currentIndex(), "1");
-                w.findChild<QPushButton *>("navPost")->click();
+                w.findChild<QPushButton*>("navPost")->click();
                 break;
             }
         }

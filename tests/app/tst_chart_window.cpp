@@ -32,7 +32,7 @@ using app::EntryGrid;
 
 namespace {
 
-masters::Account account(const char *code, const char *name, int a, int b, int c, std::optional<int> d = {},
+masters::Account account(const char* code, const char* name, int a, int b, int c, std::optional<int> d = {},
                          std::optional<int> g = {}) {
     masters::Account acc{code, name, {}};
     acc.flags.a = a;
@@ -43,7 +43,7 @@ masters::Account account(const char *code, const char *name, int a, int b, int c
     return acc;
 }
 
-masters::FundLine fundLine(int sno, const char *code, const char *name, int c) {
+masters::FundLine fundLine(int sno, const char* code, const char* name, int c) {
     masters::FundLine f{sno, code, name, {}};
     f.flags.a = 0;
     f.flags.b = 2;
@@ -52,18 +52,18 @@ masters::FundLine fundLine(int sno, const char *code, const char *name, int c) {
 }
 
 // Types text the way a user does, Japanese included (keyClicks asserts on non-ASCII).
-void type(QWidget *w, const QString &text) {
+void type(QWidget* w, const QString& text) {
     for (QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
 // Opens the cell's editor, replaces its text and presses Enter (which commits and moves on).
-void editCell(EntryGrid *grid, int row, int column, const QString &text) {
+void editCell(EntryGrid* grid, int row, int column, const QString& text) {
     const QModelIndex at = grid->model()->index(row, column);
     grid->setCurrentIndex(at);
     grid->setFocus();
     grid->QAbstractItemView::edit(at);
-    auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(at));
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(at));
     QVERIFY2(editor, "no line editor");
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Backspace);
@@ -71,15 +71,15 @@ void editCell(EntryGrid *grid, int row, int column, const QString &text) {
     QTest::keyClick(editor, Qt::Key_Return);
 }
 
-int rowWith(QAbstractItemModel *model, int column, const QString &text) {
+int rowWith(QAbstractItemModel* model, int column, const QString& text) {
     for (int r = 0; r < model->rowCount(); ++r)
         if (model->index(r, column).data().toString() == text)
             return r;
     return -1;
 }
 
-QPushButton *button(QWidget *w, const char *name) {
-    auto *b = w->findChild<QPushButton *>(QString::fromLatin1(name));
+QPushButton* button(QWidget* w, const char* name) {
+    auto* b = w->findChild<QPushButton*>(QString::fromLatin1(name));
     if (!b)
         qFatal("no button %s", name);
     return b;
@@ -98,9 +98,9 @@ class TestChartWindow : public QObject {
     std::unique_ptr<testing::Installation> install_;
     std::unique_ptr<testing::Run> run_;
 
-    store::Store &db() { return run_->store; }
+    store::Store& db() { return run_->store; }
 
-    std::string text(const char *sql, std::vector<store::Value> params = {}) {
+    std::string text(const char* sql, std::vector<store::Value> params = {}) {
         auto r = db().queryOne(sql, params);
         return r ? store::asText(r->at(0)) : std::string("<none>");
     }
@@ -123,10 +123,10 @@ private slots:
         core::readProgramHeader(db(), run_->session);
         QVERIFY(core::initialiseDataPath(db(), run_->session, testing::fixtureToday()));
 
-        for (const auto &a : {account("11110", "現金", 0, 1, 0, {}, 1), account("40000", "経常収益計", 3, 2, 1, 1),
+        for (const auto& a : {account("11110", "現金", 0, 1, 0, {}, 1), account("40000", "経常収益計", 3, 2, 1, 1),
                               account("41100", "受取会費", 0, 2, 1, 1), account("41200", "他会計からの繰入", 0, 2, 1)})
             QVERIFY(!masters::saveAccount(db(), a, ""));
-        for (const auto &f : {fundLine(100, "41100", "受取会費収入", 1), fundLine(200, "11110", "現金", 1),
+        for (const auto& f : {fundLine(100, "41100", "受取会費収入", 1), fundLine(200, "11110", "現金", 1),
                               fundLine(300, "41100", "会費返還支出", 0)})
             QVERIFY(!masters::saveFundLine(db(), f, std::nullopt));
         QVERIFY(!masters::saveSubAccount(db(), {"41100", "001", "正会員"}, ""));
@@ -150,7 +150,7 @@ private slots:
     void printedLists() {
         auto w = open();
         std::vector<reports::Report> shown;
-        w->showReport = [&](const reports::Report &r) { shown.push_back(r); };
+        w->showReport = [&](const reports::Report& r) { shown.push_back(r); };
         button(w.get(), "printAccounts")->click();
         w->pages()->setCurrentIndex(1);
         button(w.get(), "printAccounts")->click();
@@ -162,7 +162,8 @@ private slots:
         QCOMPARE(QString::fromStdString(shown[1].heading.title), QStringLiteral("資金収支科目一覧表"));
         QCOMPARE(shown[2].rows.size(), std::size_t(2));
         QCOMPARE(QString::fromStdString(shown[2].rows[1].cells[3].text), QStringLiteral("賛助会員"));
-        QCOMPARE(QString::fromStdString(shown[3].heading.title), QStringLiteral("勘定科目と資金収支科目との連携チェック表"));
+        QCOMPARE(QString::fromStdString(shown[3].heading.title),
+                 QStringLiteral("勘定科目と資金収支科目との連携チェック表"));
         QCOMPARE(QString::fromStdString(shown[3].rows.back().cells[1].text), QStringLiteral("FlgEは小科目フラグ"));
         w->reject();
     }
@@ -170,7 +171,8 @@ private slots:
     // KOEKI_SCREENSHOT_DIR=<dir>: the check table of the 公益 template as a PDF, to look at.
     void checkTablePdf() {
         const QString dir = qEnvironmentVariable("KOEKI_SCREENSHOT_DIR");
-        if (dir.isEmpty()) QSKIP("only on request");
+        if (dir.isEmpty())
+            QSKIP("only on request");
         store::Store tmpl;
         tmpl.attach(store::Db::AAA, install_->programDirectory() + "Data1/", true);
         tmpl.attach(store::Db::WWW, install_->programDirectory() + "WKData/");
@@ -182,8 +184,10 @@ private slots:
         QTest::addColumn<bool>("perUnitNames");
         QTest::addColumn<QString>("unitOneName");
         QTest::addColumn<QString>("renamedInUnits");
-        QTest::newRow("する") << true << "正会員（一般）" << "賛助会員";
-        QTest::newRow("しない") << false << "正会員" << "賛助会員Ａ";
+        QTest::newRow("する") << true << "正会員（一般）"
+                              << "賛助会員";
+        QTest::newRow("しない") << false << "正会員"
+                                << "賛助会員Ａ";
     }
 
     void editsFollowTheUnitsOnClose() {
@@ -191,7 +195,7 @@ private slots:
         QFETCH(QString, unitOneName);
         QFETCH(QString, renamedInUnits);
         auto w = open();
-        EntryGrid *grid = w->accountGrid();
+        EntryGrid* grid = w->accountGrid();
         const int row = rowWith(grid->model(), 0, "41100");
         QVERIFY(row >= 0);
         editCell(grid, row, 1, "受取会費等");
@@ -201,11 +205,11 @@ private slots:
 
         QVERIFY(w->subAccountPanel()->isVisible());
         bool subWindowSeen = false;
-        testing::whenModalOpens([&](QDialog *dialog) {
-            auto *sub = qobject_cast<app::SubAccountWindow *>(dialog);
+        testing::whenModalOpens([&](QDialog* dialog) {
+            auto* sub = qobject_cast<app::SubAccountWindow*>(dialog);
             QVERIFY(sub);
             subWindowSeen = true;
-            EntryGrid *subGrid = sub->grid();
+            EntryGrid* subGrid = sub->grid();
             editCell(subGrid, 1, 1, "賛助会員Ａ");
             subGrid->setCurrentIndex(subGrid->model()->index(1, 1));
             QTest::keyClick(subGrid, Qt::Key_Down); // on the last row: a new row
@@ -231,18 +235,23 @@ private slots:
             const store::Value unit{std::int64_t(u)};
             QCOMPARE(text(R"(SELECT "科目名" FROM "AAA"."Mkamoku" WHERE B_ID=? AND code='41100')", {unit}),
                      std::string("受取会費等"));
-            QCOMPARE(text(R"(SELECT FlgG FROM "AAA"."Mkamoku" WHERE B_ID=? AND code='41200')", {unit}), std::string("30"));
-            QCOMPARE(QString::fromStdString(text(
-                         R"(SELECT "補助科目名" FROM "AAA"."Mhojokamoku" WHERE B_ID=? AND kamoku_CD='41100' AND hojo_CD='002')",
-                         {unit})),
-                     renamedInUnits);
-            QCOMPARE(text(R"(SELECT "補助科目名" FROM "AAA"."Mhojokamoku" WHERE B_ID=? AND kamoku_CD='41100' AND hojo_CD='003')",
-                          {unit}),
-                     std::string("特別会員"));
+            QCOMPARE(text(R"(SELECT FlgG FROM "AAA"."Mkamoku" WHERE B_ID=? AND code='41200')", {unit}),
+                     std::string("30"));
+            QCOMPARE(
+                QString::fromStdString(text(
+                    R"(SELECT "補助科目名" FROM "AAA"."Mhojokamoku" WHERE B_ID=? AND kamoku_CD='41100' AND hojo_CD='002')",
+                    {unit})),
+                renamedInUnits);
+            QCOMPARE(
+                text(
+                    R"(SELECT "補助科目名" FROM "AAA"."Mhojokamoku" WHERE B_ID=? AND kamoku_CD='41100' AND hojo_CD='003')",
+                    {unit}),
+                std::string("特別会員"));
         }
-        QCOMPARE(QString::fromStdString(text(
-                     R"(SELECT "補助科目名" FROM "AAA"."Mhojokamoku" WHERE B_ID=1 AND kamoku_CD='41100' AND hojo_CD='001')")),
-                 unitOneName);
+        QCOMPARE(
+            QString::fromStdString(text(
+                R"(SELECT "補助科目名" FROM "AAA"."Mhojokamoku" WHERE B_ID=1 AND kamoku_CD='41100' AND hojo_CD='001')")),
+            unitOneName);
     }
 
     // A post the chart refuses shows its message, stores nothing and keeps the cursor on the row,
@@ -267,7 +276,7 @@ private slots:
         QFETCH(bool, leaveRow);
         auto w = open();
         w->pages()->setCurrentIndex(page);
-        EntryGrid *grid = page == 0 ? w->accountGrid() : w->fundGrid();
+        EntryGrid* grid = page == 0 ? w->accountGrid() : w->fundGrid();
         const int rowsBefore = grid->model()->rowCount();
         grid->setCurrentIndex(grid->model()->index(1, 0));
         button(w.get(), "navInsert")->click();
@@ -307,7 +316,7 @@ private slots:
         QFETCH(int, finalRow);
         auto w = open();
         w->pages()->setCurrentIndex(page);
-        EntryGrid *grid = page == 0 ? w->accountGrid() : w->fundGrid();
+        EntryGrid* grid = page == 0 ? w->accountGrid() : w->fundGrid();
         grid->setCurrentIndex(grid->model()->index(insertAt, 0));
         button(w.get(), "navInsert")->click();
         editCell(grid, insertAt, 0, key);
@@ -327,7 +336,8 @@ private slots:
     // backwards; when nothing further matches the fund page keeps its position.
     void codeJumpKeepsItsPositionWhenNothingMatches() {
         auto w = open();
-        w->accountGrid()->setCurrentIndex(w->accountGrid()->model()->index(rowWith(w->accountGrid()->model(), 0, "41100"), 0));
+        w->accountGrid()->setCurrentIndex(
+            w->accountGrid()->model()->index(rowWith(w->accountGrid()->model(), 0, "41100"), 0));
         auto sno = [&] { return w->fundGrid()->currentIndex().siblingAtColumn(0).data().toString(); };
 
         button(w.get(), "searchForward")->click();
@@ -360,7 +370,7 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QStringList, messages);
         auto w = open();
-        EntryGrid *grid = w->accountGrid();
+        EntryGrid* grid = w->accountGrid();
         const QRect cell = grid->visualRect(grid->model()->index(rowWith(grid->model(), 0, code), 1));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -376,7 +386,7 @@ private slots:
         const std::string folder = install_->programDirectory() + "Data1/";
         auto w = open(ChartTarget::templateFolder(folder));
         QVERIFY(w->editsTemplate());
-        EntryGrid *grid = w->accountGrid();
+        EntryGrid* grid = w->accountGrid();
         QVERIFY(grid->model()->rowCount() > 20);
         // A plain posting account given sub-accounts would show the panel on a data path.
         int plain = -1;
@@ -415,11 +425,11 @@ private slots:
         run_->messages.queueAnswer(QMessageBox::No);
         run_->messages.queueAnswer(QMessageBox::Yes);
         int executions = 0;
-        testing::whenModalOpens([&](QDialog *dialog) {
-            dialog->findChild<QLineEdit *>("from")->setText("41100");
-            dialog->findChild<QLineEdit *>("to")->setText("41200");
-            dialog->findChild<QLineEdit *>("newStart")->setText("42000");
-            auto *execute = dialog->findChild<QPushButton *>("execute");
+        testing::whenModalOpens([&](QDialog* dialog) {
+            dialog->findChild<QLineEdit*>("from")->setText("41100");
+            dialog->findChild<QLineEdit*>("to")->setText("41200");
+            dialog->findChild<QLineEdit*>("newStart")->setText("42000");
+            auto* execute = dialog->findChild<QPushButton*>("execute");
             execute->click(); // "いいえ": nothing happens, the window stays
             ++executions;
             QVERIFY(dialog->isVisible());
@@ -430,7 +440,7 @@ private slots:
         button(w.get(), "renumberCodes")->click();
         QCOMPARE(executions, 2);
         QCOMPARE(run_->messages.texts(), (QStringList{"実行してもよいですか。", "実行してもよいですか。"}));
-        QAbstractItemModel *accounts = w->accountGrid()->model();
+        QAbstractItemModel* accounts = w->accountGrid()->model();
         QVERIFY(rowWith(accounts, 0, "41100") < 0);
         QCOMPARE(accounts->index(rowWith(accounts, 0, "42000"), 1).data().toString(), QString("受取会費"));
         QCOMPARE(accounts->index(rowWith(accounts, 0, "42010"), 1).data().toString(), QString("他会計からの繰入"));
@@ -446,7 +456,7 @@ private slots:
         QCOMPARE(run_->session.currentUnit, 1);
         QCOMPARE(w.grid()->model()->index(0, 1).data().toString(), QString("正会員（一般）"));
 
-        QComboBox *units = w.unitSelector();
+        QComboBox* units = w.unitSelector();
         units->setFocus();
         const int two = units->findData(2);
         QVERIFY(two >= 0);
@@ -454,9 +464,11 @@ private slots:
         emit units->activated(two);
         QCOMPARE(run_->session.currentUnit, 2);
         QCOMPARE(run_->session.currentUnitName, std::string("特別会計"));
-        editCell(qobject_cast<EntryGrid *>(w.grid()), 0, 1, "正会員（特別）");
-        QCOMPARE(text(R"(SELECT "補助科目名" FROM "AAA"."Mhojokamoku" WHERE B_ID=2 AND kamoku_CD='41100' AND hojo_CD='001')"),
-                 std::string("正会員（特別）"));
+        editCell(qobject_cast<EntryGrid*>(w.grid()), 0, 1, "正会員（特別）");
+        QCOMPARE(
+            text(
+                R"(SELECT "補助科目名" FROM "AAA"."Mhojokamoku" WHERE B_ID=2 AND kamoku_CD='41100' AND hojo_CD='001')"),
+            std::string("正会員（特別）"));
 
         const int subtotal = units->findData(3);
         units->setCurrentIndex(subtotal);

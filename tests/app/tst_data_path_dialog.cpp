@@ -47,12 +47,10 @@ private slots:
         // 1 May 2016 lies in the fiscal year 2016.
         auto dialog = open();
         QCOMPARE(dialog->folderEdit()->text(), QStringLiteral("2016/"));
-        QCOMPARE(dialog->findChild<QLabel *>("relativeExample")->text(), QStringLiteral("(例１) 2016/"));
-        QCOMPARE(dialog->findChild<QLabel *>("absoluteExample")->text(),
-                 QStringLiteral("(例２) /home/…/2016/"));
-        QCOMPARE(dialog->findChild<QLabel *>("networkExample")->text(),
-                 QStringLiteral("(例３) /mnt/kyouyu/2016/"));
-        QCOMPARE(dialog->findChild<QLabel *>("programDirectory")->text(),
+        QCOMPARE(dialog->findChild<QLabel*>("relativeExample")->text(), QStringLiteral("(例１) 2016/"));
+        QCOMPARE(dialog->findChild<QLabel*>("absoluteExample")->text(), QStringLiteral("(例２) /home/…/2016/"));
+        QCOMPARE(dialog->findChild<QLabel*>("networkExample")->text(), QStringLiteral("(例３) /mnt/kyouyu/2016/"));
+        QCOMPARE(dialog->findChild<QLabel*>("programDirectory")->text(),
                  QString::fromStdString(install_->programDirectory()));
 
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
@@ -108,7 +106,7 @@ private slots:
         const QString absolute = picked.isEmpty() || picked.startsWith('/') ? picked : install_->path(picked);
         auto dialog = open();
         QString startedAt;
-        dialog->setFolderPicker([&](QWidget *, const QString &start) {
+        dialog->setFolderPicker([&](QWidget*, const QString& start) {
             startedAt = start;
             return absolute;
         });

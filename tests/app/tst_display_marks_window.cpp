@@ -32,7 +32,7 @@ class TestDisplayMarksWindow : public QObject {
     std::unique_ptr<testing::Run> run_;
     std::unique_ptr<DisplayMarksWindow> window_;
 
-    store::Store &store() { return run_->store; }
+    store::Store& store() { return run_->store; }
 
     void open() {
         window_ = std::make_unique<DisplayMarksWindow>(run_->ctx);
@@ -42,8 +42,8 @@ class TestDisplayMarksWindow : public QObject {
     }
 
     // The stored marks of B00 … B04 of one account, "1" or ".".
-    QString marks(const char *code) {
-        for (const auto &r : masters::displayMarkRows(store()))
+    QString marks(const char* code) {
+        for (const auto& r : masters::displayMarkRows(store()))
             if (r.code == code) {
                 QString m;
                 for (int i = 0; i <= 4; ++i)
@@ -54,7 +54,7 @@ class TestDisplayMarksWindow : public QObject {
     }
 
     void doubleClick(int row, int column) {
-        app::EntryGrid *grid = window_->grid();
+        app::EntryGrid* grid = window_->grid();
         const QModelIndex at = grid->model()->index(row, column);
         grid->scrollTo(at);
         // A real double click: press and release, then the double click.
@@ -90,7 +90,7 @@ private slots:
     void opensWithTheUnitTitles() {
         masters::setDisplayChoice(store(), 1);
         open();
-        const QAbstractItemModel *m = window_->grid()->model();
+        const QAbstractItemModel* m = window_->grid()->model();
         auto title = [m](int column) { return m->headerData(column, Qt::Horizontal).toString(); };
         QCOMPARE(title(DisplayMarksWindow::ColLevel), QStringLiteral("FlgA"));
         QCOMPARE(title(markColumn(0)), QStringLiteral("自動按分科目"));
@@ -110,8 +110,7 @@ private slots:
         open();
         doubleClick(Receivable, markColumn(2));
         QCOMPARE(marks("10200"), QStringLiteral("..1.."));
-        QCOMPARE(window_->grid()->model()->index(Receivable, markColumn(2)).data().toString(),
-                 QStringLiteral("1"));
+        QCOMPARE(window_->grid()->model()->index(Receivable, markColumn(2)).data().toString(), QStringLiteral("1"));
         doubleClick(Receivable, markColumn(2));
         QCOMPARE(marks("10200"), QStringLiteral("....."));
 
@@ -157,7 +156,7 @@ private slots:
         open();
         const QString file = install_->path("marks.CSV");
         QStringList asked;
-        window_->setCsvChooser([&](QWidget *, bool save, const QString &suggested) {
+        window_->setCsvChooser([&](QWidget*, bool save, const QString& suggested) {
             asked << QString("%1 %2").arg(save ? "save" : "open", QFileInfo(suggested).fileName());
             return file;
         });
@@ -168,8 +167,7 @@ private slots:
         QCOMPARE(marks("10200"), QStringLiteral("....."));
         QTest::mouseClick(window_->csvImportButton(), Qt::LeftButton);
         QCOMPARE(marks("10200"), QStringLiteral(".1..."));
-        QCOMPARE(window_->grid()->model()->index(Receivable, markColumn(1)).data().toString(),
-                 QStringLiteral("1"));
+        QCOMPARE(window_->grid()->model()->index(Receivable, markColumn(1)).data().toString(), QStringLiteral("1"));
         QCOMPARE(asked, (QStringList{"save 科目選択設定.CSV", "open 科目選択設定.CSV"}));
 
         QTest::mouseClick(window_->entryOnButton(), Qt::LeftButton);

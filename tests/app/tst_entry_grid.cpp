@@ -10,8 +10,7 @@ using koeki::app::EntryGrid;
 class TestEntryGrid : public QObject {
     Q_OBJECT
 private slots:
-    void enterMovesAndCommits()
-    {
+    void enterMovesAndCommits() {
         QStandardItemModel model(2, 3);
         EntryGrid grid;
         grid.setModel(&model);
@@ -33,8 +32,7 @@ private slots:
         QCOMPARE(grid.currentIndex(), model.index(1, 0));
     }
 
-    void screenMayTakeEnterOver()
-    {
+    void screenMayTakeEnterOver() {
         QStandardItemModel model(2, 2);
         EntryGrid grid;
         grid.setModel(&model);

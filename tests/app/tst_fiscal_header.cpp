@@ -25,7 +25,7 @@ using app::FiscalHeaderWindow;
 
 namespace {
 
-void type(QWidget *w, const QString &text) {
+void type(QWidget* w, const QString& text) {
     for (QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
@@ -38,7 +38,7 @@ class TestFiscalHeader : public QObject {
     std::unique_ptr<testing::Installation> install_;
     std::unique_ptr<testing::Run> run_;
 
-    store::Store &db() { return run_->store; }
+    store::Store& db() { return run_->store; }
 
     std::unique_ptr<FiscalHeaderWindow> open() {
         auto w = std::make_unique<FiscalHeaderWindow>(run_->ctx);
@@ -107,13 +107,15 @@ private slots:
         QTest::addColumn<int>("day");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("3-digit user password") << "123" << "" << 4 << 1 << masters::kMsgUserPasswordDigits
-                                               << "userPassword";
-        QTest::newRow("user password not a number") << "12a4" << "" << 4 << 1 << masters::kMsgUserPasswordDigits
-                                                    << "userPassword";
-        QTest::newRow("4-digit view password") << "" << "1234" << 4 << 1 << masters::kMsgViewPasswordDigits
-                                               << "viewPassword";
-        QTest::newRow("30 February") << "" << "" << 2 << 30 << masters::kMsgBadFiscalStart << "startDay";
+        QTest::newRow("3-digit user password") << "123"
+                                               << "" << 4 << 1 << masters::kMsgUserPasswordDigits << "userPassword";
+        QTest::newRow("user password not a number")
+            << "12a4"
+            << "" << 4 << 1 << masters::kMsgUserPasswordDigits << "userPassword";
+        QTest::newRow("4-digit view password") << ""
+                                               << "1234" << 4 << 1 << masters::kMsgViewPasswordDigits << "viewPassword";
+        QTest::newRow("30 February") << ""
+                                     << "" << 2 << 30 << masters::kMsgBadFiscalStart << "startDay";
     }
 
     void refusals() {
@@ -186,17 +188,17 @@ private slots:
     void permissionWindowBehindTheHiddenArea() {
         auto w = open();
         bool seen = false;
-        testing::whenModalOpens([&](QDialog *dialog) {
-            auto *permissions = qobject_cast<app::PermissionWindow *>(dialog);
+        testing::whenModalOpens([&](QDialog* dialog) {
+            auto* permissions = qobject_cast<app::PermissionWindow*>(dialog);
             QVERIFY(permissions);
             seen = true;
-            app::EntryGrid *grid = permissions->grid();
+            app::EntryGrid* grid = permissions->grid();
             const QModelIndex cell = grid->model()->index(0, app::PermissionWindow::Password);
             QCOMPARE(grid->model()->headerData(2, Qt::Horizontal).toString(), QString("*****"));
             QVERIFY(cell.data().toString().isEmpty());
             grid->setCurrentIndex(cell);
             grid->QAbstractItemView::edit(cell);
-            auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(cell));
+            auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(cell));
             QVERIFY(editor);
             QCOMPARE(editor->echoMode(), QLineEdit::Password);
             QTest::keyClicks(editor, "123");

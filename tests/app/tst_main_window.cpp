@@ -21,23 +21,22 @@ using app::StartupController;
 namespace {
 
 // Buttons whose screens exist; every other menu button is shown but disabled for now.
-const QStringList kWorkingButtons = {"dataPath",  "pathRegistry",  "backup",        "repair",      "tablePack",
-                                     "unitRegistration", "chartOfAccounts", "apportionment", "fiscalHeader", "trialBalance", "voucherEntry"};
+const QStringList kWorkingButtons = {"dataPath",     "pathRegistry",     "backup",          "repair",
+                                     "tablePack",    "unitRegistration", "chartOfAccounts", "apportionment",
+                                     "fiscalHeader", "trialBalance",     "voucherEntry"};
 
 const QStringList kAllMenuButtons = {
-    "voucherEntry",    "cashEntry",     "generalLedger",   "fundLedger",     "trialBalance",
-    "statements",      "monthlyTotals", "quarterlyReport", "consumptionTax", "totalProcessing",
-    "breakdown",       "backup",        "pathRegistry",    "dataPath",       "unitRegistration",
-    "chartOfAccounts", "apportionment", "fiscalHeader",    "carryForward",   "budget",
-    "previousYear",    "newFiscalYear", "unitDataInOut",   "repair",         "conversionExport",
-    "tablePack"};
+    "voucherEntry",     "cashEntry",       "generalLedger",    "fundLedger",      "trialBalance",  "statements",
+    "monthlyTotals",    "quarterlyReport", "consumptionTax",   "totalProcessing", "breakdown",     "backup",
+    "pathRegistry",     "dataPath",        "unitRegistration", "chartOfAccounts", "apportionment", "fiscalHeader",
+    "carryForward",     "budget",          "previousYear",     "newFiscalYear",   "unitDataInOut", "repair",
+    "conversionExport", "tablePack"};
 
-const QStringList kBookButtons = {"generalLedger", "fundLedger", "trialBalance", "statements",
-                                  "monthlyTotals"};
+const QStringList kBookButtons = {"generalLedger", "fundLedger", "trialBalance", "statements", "monthlyTotals"};
 
 class FocusOutBlocker : public QObject {
 public:
-    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::FocusOut; }
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::FocusOut; }
 };
 
 } // namespace
@@ -49,7 +48,7 @@ class TestMainWindow : public QObject {
     std::unique_ptr<testing::Run> run_;
     std::unique_ptr<MainWindow> window_;
 
-    StartupController::Outcome start(const QString &login) {
+    StartupController::Outcome start(const QString& login) {
         run_ = std::make_unique<testing::Run>();
         window_ = std::make_unique<MainWindow>(run_->ctx);
         window_->show();
@@ -59,8 +58,8 @@ class TestMainWindow : public QObject {
         return startup.run();
     }
 
-    QPushButton *button(const QString &name) {
-        QPushButton *b = window_->menuButton(name);
+    QPushButton* button(const QString& name) {
+        QPushButton* b = window_->menuButton(name);
         if (!b)
             qFatal("no button %s", qPrintable(name));
         return b;
@@ -68,7 +67,7 @@ class TestMainWindow : public QObject {
 
     // Clicks entry k of the unit choice as a user would and lets the check run.
     void clickEntry(int k) {
-        QTreeWidget *list = window_->unitList();
+        QTreeWidget* list = window_->unitList();
         const QRect rect = list->visualItemRect(list->topLevelItem(k));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
         QCoreApplication::processEvents();
@@ -93,10 +92,9 @@ private slots:
         QVERIFY2(run_->messages.messages().isEmpty(), qPrintable(run_->messages.texts().join('\n')));
         QCOMPARE(window_->pages()->currentIndex(), int(MainWindow::MainMenuPage));
         QCOMPARE(window_->pathLabel()->text(), QStringLiteral("データパス名【2016/】"));
-        QCOMPARE(window_->findChild<QLabel *>("bannerCorporation")->text(),
-                 QStringLiteral("公益財団法人みどり会"));
+        QCOMPARE(window_->findChild<QLabel*>("bannerCorporation")->text(), QStringLiteral("公益財団法人みどり会"));
 
-        QTreeWidget *list = window_->unitList();
+        QTreeWidget* list = window_->unitList();
         QCOMPARE(list->topLevelItemCount(), 20);
         QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("1"));
         QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("一般会計"));
@@ -105,7 +103,7 @@ private slots:
         QCOMPARE(run_->session.currentUnit, -1);
 
         // Before any unit is chosen the menu is as designed: no total, no breakdown.
-        for (const QString &name : QStringList{"voucherEntry", "cashEntry"} + kBookButtons)
+        for (const QString& name : QStringList{"voucherEntry", "cashEntry"} + kBookButtons)
             QVERIFY2(!button(name)->isHidden(), qPrintable(name));
         QVERIFY(button("totalProcessing")->isHidden());
         QVERIFY(button("breakdown")->isHidden());
@@ -127,15 +125,15 @@ private slots:
         QVERIFY(run_->messages.messages().isEmpty());
         QCOMPARE(window_->unitList()->selectedItems().size(), 1);
 
-        for (const QString &name : QStringList{"voucherEntry", "cashEntry"} + kBookButtons)
+        for (const QString& name : QStringList{"voucherEntry", "cashEntry"} + kBookButtons)
             QVERIFY2(!button(name)->isHidden(), qPrintable(name));
         QVERIFY(button("totalProcessing")->isHidden());
         QVERIFY(button("breakdown")->isHidden());
         QVERIFY(button("tablePack")->isHidden());
 
-        for (const QString &name : kAllMenuButtons)
+        for (const QString& name : kAllMenuButtons)
             QVERIFY2(button(name)->isEnabled() == kWorkingButtons.contains(name), qPrintable(name));
-        QVERIFY(window_->findChild<QPushButton *>("close")->isEnabled());
+        QVERIFY(window_->findChild<QPushButton*>("close")->isEnabled());
 
         // The unit becomes current when the focus leaves the list.
         QCOMPARE(run_->session.currentUnit, -1);
@@ -149,7 +147,7 @@ private slots:
         clickEntry(1);
         clickEntry(0);
         QVERIFY(!button("totalProcessing")->isHidden());
-        for (const QString &name : QStringList{"voucherEntry", "cashEntry", "breakdown"} + kBookButtons)
+        for (const QString& name : QStringList{"voucherEntry", "cashEntry", "breakdown"} + kBookButtons)
             QVERIFY2(button(name)->isHidden(), qPrintable(name));
 
         // Back to a unit: the entry and book buttons return.
@@ -178,7 +176,7 @@ private slots:
         FocusOutBlocker blocker;
         window_->unitList()->installEventFilter(&blocker);
         int unitSeenByRegistry = -2;
-        testing::whenModalOpens([&](QDialog *dialog) {
+        testing::whenModalOpens([&](QDialog* dialog) {
             unitSeenByRegistry = run_->session.currentUnit;
             dialog->reject();
         });
@@ -223,9 +221,9 @@ private slots:
         QVERIFY(run_->session.viewOnly);
         // Reading stays possible: the reports only fill the work tables.
         const QStringList readers = {"trialBalance"};
-        for (const QString &name : kAllMenuButtons)
+        for (const QString& name : kAllMenuButtons)
             QVERIFY2(button(name)->isEnabled() == readers.contains(name), qPrintable(name));
-        QVERIFY(window_->findChild<QPushButton *>("close")->isEnabled());
+        QVERIFY(window_->findChild<QPushButton*>("close")->isEnabled());
     }
 
     void menuFollowsTheInstallationSwitches_data() {
@@ -253,7 +251,7 @@ private slots:
         QCOMPARE(!button("cashEntry")->isHidden(), cashVisible);
         QCOMPARE(!window_->unitDataPanel()->isHidden(), panelVisible);
         // Without the cash book button the voucher entry button takes its place too.
-        QPushButton *voucher = button("voucherEntry");
+        QPushButton* voucher = button("voucherEntry");
         QCOMPARE(voucher->height() > button("generalLedger")->height() * 3 / 2, !cashVisible);
 
         clickEntry(1);
@@ -263,9 +261,9 @@ private slots:
     void doubleClickInTheCornerRevealsTablePack() {
         QCOMPARE(start("4817"), StartupController::Outcome::Ready);
         window_->showPage(MainWindow::AuxiliaryPage);
-        QPushButton *pack = button("tablePack");
+        QPushButton* pack = button("tablePack");
         QVERIFY(pack->isHidden());
-        QWidget *corner = window_->findChild<QWidget *>("packHotSpot");
+        QWidget* corner = window_->findChild<QWidget*>("packHotSpot");
         QVERIFY(corner);
         QTest::mouseDClick(corner, Qt::LeftButton);
         QVERIFY(!pack->isHidden());
@@ -275,8 +273,10 @@ private slots:
     void maintenanceButtonsOpenTheirWindows_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("window");
-        QTest::newRow("backup") << "backup" << "TdataBackUpB";
-        QTest::newRow("table pack") << "tablePack" << "TTablePack";
+        QTest::newRow("backup") << "backup"
+                                << "TdataBackUpB";
+        QTest::newRow("table pack") << "tablePack"
+                                    << "TTablePack";
     }
 
     void maintenanceButtonsOpenTheirWindows() {
@@ -284,7 +284,7 @@ private slots:
         QFETCH(QString, window);
         QCOMPARE(start("4817"), StartupController::Outcome::Ready);
         QString opened;
-        testing::whenModalOpens([&](QDialog *dialog) {
+        testing::whenModalOpens([&](QDialog* dialog) {
             opened = dialog->objectName();
             dialog->reject();
         });
@@ -300,7 +300,7 @@ private slots:
             R"(INSERT INTO "WWW"."WKTBL0" (renNo, code1, F) VALUES (12, '50300', 0), (3, '50100', 1), (7, '50200', 0))");
         auto numbers = [&] {
             QStringList out;
-            for (const auto &r : install_->setupStore().query(R"(SELECT renNo FROM "WWW"."WKTBL0" ORDER BY renNo)"))
+            for (const auto& r : install_->setupStore().query(R"(SELECT renNo FROM "WWW"."WKTBL0" ORDER BY renNo)"))
                 out << QString::fromStdString(store::asText(r.at(0)));
             return out;
         };

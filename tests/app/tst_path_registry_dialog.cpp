@@ -15,7 +15,7 @@ using app::PathRegistryDialog;
 namespace {
 
 // Japanese text cannot go through keyClicks: one key event per character.
-void typeText(QWidget *w, const QString &text) {
+void typeText(QWidget* w, const QString& text) {
     for (const QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
@@ -28,10 +28,9 @@ class TestPathRegistryDialog : public QObject {
     std::unique_ptr<testing::Installation> install_;
     std::unique_ptr<testing::Run> run_;
 
-    void addRow(int no, const char *year, const char *folder) {
-        install_->setupStore().exec(
-            R"(INSERT INTO "HM"."PathRec" ("No", "会計年度", "データパス名") VALUES (?, ?, ?))",
-            {std::int64_t(no), std::string(year), std::string(folder)});
+    void addRow(int no, const char* year, const char* folder) {
+        install_->setupStore().exec(R"(INSERT INTO "HM"."PathRec" ("No", "会計年度", "データパス名") VALUES (?, ?, ?))",
+                                    {std::int64_t(no), std::string(year), std::string(folder)});
     }
 
     std::vector<core::PathRecRow> stored() { return core::pathRecRows(install_->setupStore()); }
@@ -65,8 +64,7 @@ private slots:
         QCOMPARE(dialog->previousPath()->text(), QStringLiteral("2016/"));
         QCOMPARE(dialog->table()->rowCount(), 3);
         QCOMPARE(dialog->table()->currentRow(), 1);
-        QCOMPARE(dialog->table()->item(2, PathRegistryDialog::ColFiscalYear)->text(),
-                 QStringLiteral("2017年度会計"));
+        QCOMPARE(dialog->table()->item(2, PathRegistryDialog::ColFiscalYear)->text(), QStringLiteral("2017年度会計"));
     }
 
     void addedRowIsWrittenWhenTheWindowClosesWithItsEditorOpen() {
@@ -77,8 +75,8 @@ private slots:
         QCOMPARE(dialog->table()->item(0, PathRegistryDialog::ColNo)->text(), QStringLiteral("1"));
 
         // "追　　加" leaves the user typing the fiscal year; Cancel still keeps what was typed.
-        QWidget *editor = QApplication::focusWidget();
-        QVERIFY(qobject_cast<QLineEdit *>(editor));
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QLineEdit*>(editor));
         typeText(editor, QStringLiteral("２０１６年度会計"));
         dialog->cancelButton()->click();
 
@@ -115,8 +113,7 @@ private slots:
         run_->messages.queueAnswer(QMessageBox::StandardButton(answer));
         dialog->deleteButton()->click();
 
-        QCOMPARE(run_->messages.texts(),
-                 QStringList{QStringLiteral("カーソルポインタがあるレコードを削除します。")});
+        QCOMPARE(run_->messages.texts(), QStringList{QStringLiteral("カーソルポインタがあるレコードを削除します。")});
         QCOMPARE(run_->messages.messages().first().kind, app::RecordingMessageSink::Kind::Question);
         QCOMPARE(int(stored().size()), rowsLeft);
         QCOMPARE(dialog->table()->rowCount(), rowsLeft);

@@ -18,8 +18,7 @@ using koeki::app::PeriodDialog;
 class TestPeriodDialog : public QObject {
     Q_OBJECT
 private slots:
-    void impossibleDateNamesItsRow()
-    {
+    void impossibleDateNamesItsRow() {
         testing::Installation inst;
         inst.prepareDataPath();
         testing::Run run;
@@ -52,8 +51,7 @@ private slots:
         QCOMPARE(compute::periodDefaults(run.store).to, util::Date::fromYmd(2016, 4, 30));
     }
 
-    void monthlyStartsAtTheFiscalStart()
-    {
+    void monthlyStartsAtTheFiscalStart() {
         testing::Installation inst;
         inst.prepareDataPath();
         testing::Run run;

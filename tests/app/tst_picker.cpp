@@ -27,14 +27,14 @@ struct Seen {
     QString current; // code of the current row (SNo for fund lines)
 };
 
-QString keyOf(const std::optional<masters::PickerRow> &row) {
+QString keyOf(const std::optional<masters::PickerRow>& row) {
     if (!row)
         return {};
     return row->sno ? QString::number(*row->sno) : QString::fromStdString(row->code);
 }
 
 // Keys: 'E' Enter, 'Q' Esc, anything else is typed as it is.
-void type(QWidget *target, const QString &keys) {
+void type(QWidget* target, const QString& keys) {
     for (QChar k : keys) {
         if (k == 'E')
             QTest::keyClick(target, Qt::Key_Return);
@@ -47,8 +47,8 @@ void type(QWidget *target, const QString &keys) {
 
 // Types `keys` into the list of the picker once it is open and records what it then shows; a
 // picker still open afterwards is closed without a choice.
-void typeWhenOpen(PickerDialog &picker, const QString &keys, Seen &seen) {
-    testing::whenModalOpens([&picker, keys, &seen](QDialog *dialog) {
+void typeWhenOpen(PickerDialog& picker, const QString& keys, Seen& seen) {
+    testing::whenModalOpens([&picker, keys, &seen](QDialog* dialog) {
         type(picker.list(), keys);
         seen.open = dialog->isVisible();
         seen.current = keyOf(picker.currentRow());
@@ -65,7 +65,7 @@ class TestPicker : public QObject {
     std::unique_ptr<testing::Installation> install_;
     std::unique_ptr<testing::Run> run_;
 
-    store::Store &store() { return run_->store; }
+    store::Store& store() { return run_->store; }
 
 private slots:
     void initTestCase() { app::applyProgramFont(); }
@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(picker.jumpText(), std::string("5"));
 
         // The close box is a cancel as well; the digits typed before still count.
-        testing::whenModalOpens([&](QDialog *dialog) {
+        testing::whenModalOpens([&](QDialog* dialog) {
             type(picker.list(), "1E");
             seen.current = keyOf(picker.currentRow());
             dialog->close();
@@ -173,9 +173,9 @@ private slots:
     void rowsAreColouredByTheRules() {
         AccountPicker picker(run_->ctx);
         picker.show();
-        const QAbstractItemModel *model = picker.list()->model();
+        const QAbstractItemModel* model = picker.list()->model();
         const struct {
-            const char *code;
+            const char* code;
             QVariant colour;
         } cases[] = {
             {"10000", app::lockedRowColour()},     // heading
@@ -183,7 +183,7 @@ private slots:
             {"12200", app::subAccountRowColour()}, // red over blue
             {"50200", app::subAccountRowColour()}, {"50100", QVariant()},
         };
-        for (const auto &c : cases) {
+        for (const auto& c : cases) {
             int row = -1;
             for (int r = 0; r < model->rowCount(); ++r)
                 if (model->index(r, 0).data().toString() == QLatin1String(c.code))
@@ -199,9 +199,9 @@ private slots:
         QStringList shown;
         bool markedChecked = false;
         Seen afterAll, afterMarked;
-        testing::whenModalOpens([&](QDialog *dialog) {
+        testing::whenModalOpens([&](QDialog* dialog) {
             markedChecked = picker.markedButton()->isChecked();
-            for (const auto &r : picker.rows())
+            for (const auto& r : picker.rows())
                 shown << QString::fromStdString(r.code);
             // Back to every account: the list stays on the same account.
             QTest::mouseClick(picker.allButton(), Qt::LeftButton);
@@ -231,7 +231,7 @@ private slots:
         Seen seen;
         QString jumpText;
         bool jumpHasFocus = false;
-        testing::whenModalOpens([&](QDialog *dialog) {
+        testing::whenModalOpens([&](QDialog* dialog) {
             jumpText = picker.jumpField()->text();
             jumpHasFocus = dialog->focusWidget() == picker.jumpField();
             type(picker.list(), "E"); // on #0020
@@ -255,7 +255,7 @@ private slots:
         FundLinePicker picker(run_->ctx);
         QString afterField, afterList;
         bool listHasFocus = false, open = false;
-        testing::whenModalOpens([&](QDialog *dialog) {
+        testing::whenModalOpens([&](QDialog* dialog) {
             // As numbers, not as text: 1000 comes after 500.
             picker.jumpField()->setText(QStringLiteral("1000"));
             QTest::keyClick(picker.jumpField(), Qt::Key_Return);
@@ -278,8 +278,8 @@ private slots:
         QStringList titles;
         int rows = 0;
         QString current;
-        testing::whenModalOpens([&](QDialog *) {
-            const QAbstractItemModel *m = picker.list()->model();
+        testing::whenModalOpens([&](QDialog*) {
+            const QAbstractItemModel* m = picker.list()->model();
             for (int c = 0; c < m->columnCount(); ++c)
                 titles << m->headerData(c, Qt::Horizontal).toString();
             rows = m->rowCount();
@@ -299,8 +299,8 @@ private slots:
         SubAccountList list(run_->ctx);
         QStringList titles, firstRow;
         Seen seen;
-        testing::whenModalOpens([&](QDialog *dialog) {
-            const QAbstractItemModel *m = list.list()->model();
+        testing::whenModalOpens([&](QDialog* dialog) {
+            const QAbstractItemModel* m = list.list()->model();
             for (int c = 0; c < m->columnCount(); ++c) {
                 titles << m->headerData(c, Qt::Horizontal).toString();
                 firstRow << m->index(0, c).data().toString();

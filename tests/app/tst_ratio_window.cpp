@@ -26,8 +26,8 @@ int unitColumn(int unit) {
 }
 
 // The cell editor being typed into (closed editors linger hidden until they are deleted).
-QLineEdit *openEditor(QWidget *grid) {
-    for (auto *edit : grid->findChildren<QLineEdit *>())
+QLineEdit* openEditor(QWidget* grid) {
+    for (auto* edit : grid->findChildren<QLineEdit*>())
         if (edit->isVisible())
             return edit;
     return nullptr;
@@ -42,7 +42,7 @@ class TestRatioWindow : public QObject {
     std::unique_ptr<testing::Run> run_;
     std::unique_ptr<RatioWindow> window_;
 
-    store::Store &store() { return run_->store; }
+    store::Store& store() { return run_->store; }
 
     void open() {
         window_ = std::make_unique<RatioWindow>(run_->ctx);
@@ -51,7 +51,7 @@ class TestRatioWindow : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     }
 
-    QVariant stored(const char *code, const char *field) {
+    QVariant stored(const char* code, const char* field) {
         auto r = store().queryOne(std::string("SELECT ") + field + R"( FROM "AAA"."kamoku" WHERE code=?)",
                                   {std::string(code)});
         if (!r || r->isNull(field))
@@ -61,22 +61,20 @@ class TestRatioWindow : public QObject {
 
     // Types the percentages of units 1, 2, … into a row as a user does: digits open the editor, Enter
     // leaves it.
-    void typeRow(int row, const QList<int> &percentages) {
-        app::EntryGrid *grid = window_->grid();
+    void typeRow(int row, const QList<int>& percentages) {
+        app::EntryGrid* grid = window_->grid();
         grid->setCurrentIndex(grid->model()->index(row, unitColumn(1)));
         for (int p : percentages) {
             const QString digits = QString::number(p);
             QTest::keyClick(grid, digits.at(0).toLatin1());
-            QLineEdit *editor = openEditor(grid);
+            QLineEdit* editor = openEditor(grid);
             QVERIFY(editor);
             QTest::keyClicks(editor, digits.mid(1));
             QTest::keyClick(editor, Qt::Key_Return);
         }
     }
 
-    QString cell(int row, int column) {
-        return window_->grid()->model()->index(row, column).data().toString();
-    }
+    QString cell(int row, int column) { return window_->grid()->model()->index(row, column).data().toString(); }
 
 private slots:
     void initTestCase() { app::applyProgramFont(); }
@@ -106,7 +104,7 @@ private slots:
 
     void columnsAreTitledByTheUnits() {
         open();
-        const QAbstractItemModel *m = window_->grid()->model();
+        const QAbstractItemModel* m = window_->grid()->model();
         QCOMPARE(m->rowCount(), 5); // activity-statement rows only
         auto title = [m](int column) { return m->headerData(column, Qt::Horizontal).toString(); };
         QCOMPARE(title(RatioWindow::ColCode), QStringLiteral("code"));
@@ -127,7 +125,7 @@ private slots:
         open();
         window_->grid()->setCurrentIndex(window_->grid()->model()->index(Supplies, unitColumn(1)));
         QTest::keyClick(window_->grid(), '1');
-        QLineEdit *editor = openEditor(window_->grid());
+        QLineEdit* editor = openEditor(window_->grid());
         QVERIFY(editor);
         QVERIFY(editor->inputMethodHints() & Qt::ImhDigitsOnly);
         QVERIFY(!editor->testAttribute(Qt::WA_InputMethodEnabled));
@@ -163,10 +161,9 @@ private slots:
         const std::function<void()> attempts[] = {
             [&] { QTest::mouseClick(window_->calculateButton(), Qt::LeftButton); },
             [&] { QTest::mouseClick(window_->closeButton(), Qt::LeftButton); },
-            [&] { QTest::keyClick(window_->grid(), Qt::Key_Escape); },
-            [&] { window_->close(); }, // the close box
+            [&] { QTest::keyClick(window_->grid(), Qt::Key_Escape); }, [&] { window_->close(); }, // the close box
         };
-        for (const auto &attempt : attempts) {
+        for (const auto& attempt : attempts) {
             window_->grid()->setCurrentIndex(window_->grid()->model()->index(Sundry, unitColumn(2)));
             run_->messages.clear();
             attempt();
@@ -193,10 +190,9 @@ private slots:
     void lockedRowsPassKeysToTheNextRow() {
         QFETCH(int, key);
         open();
-        app::EntryGrid *grid = window_->grid();
-        const QAbstractItemModel *m = grid->model();
-        QCOMPARE(m->index(Heading, RatioWindow::ColName).data(Qt::ForegroundRole),
-                 QVariant(app::lockedRowColour()));
+        app::EntryGrid* grid = window_->grid();
+        const QAbstractItemModel* m = grid->model();
+        QCOMPARE(m->index(Heading, RatioWindow::ColName).data(Qt::ForegroundRole), QVariant(app::lockedRowColour()));
         QVERIFY(!(m->flags(m->index(Heading, unitColumn(1))) & Qt::ItemIsEditable));
 
         grid->setCurrentIndex(m->index(Heading, unitColumn(1)));
@@ -208,8 +204,8 @@ private slots:
 
     void enterStoresTheRowAndWrapsFromA20ToA00() {
         open();
-        app::EntryGrid *grid = window_->grid();
-        const QAbstractItemModel *m = grid->model();
+        app::EntryGrid* grid = window_->grid();
+        const QAbstractItemModel* m = grid->model();
         QCOMPARE(stored("50200", "A00"), QVariant()); // typed elsewhere, never summed
         grid->setCurrentIndex(m->index(Postage, unitColumn(19)));
         QTest::keyClick(grid, Qt::Key_Return);
@@ -223,8 +219,8 @@ private slots:
 
     void theCurrentCellIsNeverUnderTheFixedColumns() {
         open();
-        app::EntryGrid *grid = window_->grid();
-        auto *fixed = grid->findChild<QTableView *>(QStringLiteral("frozenColumns"));
+        app::EntryGrid* grid = window_->grid();
+        auto* fixed = grid->findChild<QTableView*>(QStringLiteral("frozenColumns"));
         QVERIFY(fixed);
         QVERIFY(fixed->isVisible());
         QVERIFY2(grid->viewport()->width() < 1200, "the grid must be narrower than its columns");
@@ -252,7 +248,7 @@ private slots:
     void exportsTheGrid() {
         open();
         const QString file = install_->path("ratios.xlsx");
-        window_->setFileChooser([&](QWidget *, const QString &) { return file; });
+        window_->setFileChooser([&](QWidget*, const QString&) { return file; });
         QTest::mouseClick(window_->exportButton(), Qt::LeftButton);
         QVERIFY(QFileInfo::exists(file));
         QCOMPARE(run_->messages.messages().size(), 1);

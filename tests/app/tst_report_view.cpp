@@ -25,22 +25,22 @@ private:
 
     // Clicks a save button, answering the file dialog with `chosen`; returns what landed in `written`.
     QByteArray saveWith(app::ReportView& view, const QString& actionName, const QString& chosen,
-                        const QString& written = {}, QString* suggested = nullptr)
-    {
+                        const QString& written = {}, QString* suggested = nullptr) {
         view.setFileChooser([&](QWidget*, const QString& s) {
-            if (suggested) *suggested = s;
+            if (suggested)
+                *suggested = s;
             return dir_.filePath(chosen);
         });
         auto* action = view.findChild<QAction*>(actionName);
-        if (!action) return {};
+        if (!action)
+            return {};
         action->trigger();
         QFile file(dir_.filePath(written.isEmpty() ? chosen : written));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
 private slots:
-    void opensOnTheReport()
-    {
+    void opensOnTheReport() {
         app::RecordingMessageSink messages;
         app::ReportView view(test::sampleTrialBalance(60), messages);
         view.show();
@@ -56,21 +56,21 @@ private slots:
             QVERIFY2(view.findChild<QAction*>(QString::fromLatin1(name)), name);
     }
 
-    void csvIsShiftJisWithTheReportsLines()
-    {
+    void csvIsShiftJisWithTheReportsLines() {
         const auto report = test::sampleTrialBalance(8);
         app::RecordingMessageSink messages;
         app::ReportView view(report, messages);
         QString suggested;
-        const QByteArray bytes = saveWith(view, QStringLiteral("csvAction"), QStringLiteral("tb"), QStringLiteral("tb.csv"), &suggested);
+        const QByteArray bytes =
+            saveWith(view, QStringLiteral("csvAction"), QStringLiteral("tb"), QStringLiteral("tb.csv"), &suggested);
         QVERIFY(suggested.endsWith(QStringLiteral("合計残高試算表.csv")));
         QCOMPARE(util::decodeCp932(bytes.toStdString()), render::reportCsv(report));
-        QCOMPARE(messages.texts(), QStringList{QStringLiteral("CSVファイルに保存しました。\n") + dir_.filePath("tb.csv")});
+        QCOMPARE(messages.texts(),
+                 QStringList{QStringLiteral("CSVファイルに保存しました。\n") + dir_.filePath("tb.csv")});
     }
 
     // A name Shift_JIS cannot hold: the user is told which, and may keep UTF-8 instead.
-    void csvFallsBackToUtf8WhenTheUserAgrees()
-    {
+    void csvFallsBackToUtf8WhenTheUserAgrees() {
         auto report = test::sampleTrialBalance(3);
         report.rows[1].cells[0].text = "𠮷田基金";
         app::RecordingMessageSink messages;
@@ -89,8 +89,7 @@ private slots:
         QVERIFY(!QFile::exists(dir_.filePath("no.csv")));
     }
 
-    void pdfAndWorkbookAreWritten()
-    {
+    void pdfAndWorkbookAreWritten() {
         app::RecordingMessageSink messages;
         app::ReportView view(test::sampleTrialBalance(5), messages);
         QVERIFY(saveWith(view, QStringLiteral("pdfAction"), QStringLiteral("r.pdf")).startsWith("%PDF"));
@@ -98,8 +97,7 @@ private slots:
         QCOMPARE(messages.messages().size(), 2);
     }
 
-    void aFailedSaveIsReported()
-    {
+    void aFailedSaveIsReported() {
         app::RecordingMessageSink messages;
         app::ReportView view(test::sampleTrialBalance(5), messages);
         view.setFileChooser([&](QWidget*, const QString&) { return dir_.filePath("missing/r.pdf"); });
@@ -110,10 +108,10 @@ private slots:
 
     // For the documentation, on a real display:
     //   xvfb-run -a -s "-screen 0 1366x768x24" env KOEKI_SCREENSHOT_DIR=<folder> tests/tst_report_view screenshot
-    void screenshot()
-    {
+    void screenshot() {
         const QString dir = qEnvironmentVariable("KOEKI_SCREENSHOT_DIR");
-        if (dir.isEmpty()) QSKIP("KOEKI_SCREENSHOT_DIR is not set");
+        if (dir.isEmpty())
+            QSKIP("KOEKI_SCREENSHOT_DIR is not set");
         app::applyProgramFont();
         app::RecordingMessageSink messages;
         app::ReportView view(test::sampleTrialBalance(60), messages);

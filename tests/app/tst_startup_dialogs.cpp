@@ -17,12 +17,12 @@ using namespace koeki;
 
 namespace {
 
-void typeText(QWidget *w, const QString &text) {
+void typeText(QWidget* w, const QString& text) {
     for (const QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
-std::string storedCorporationName(store::Store &store) {
+std::string storedCorporationName(store::Store& store) {
     auto row = store.queryOne(R"(SELECT "法人名" FROM "HM"."headM")");
     return row ? store::asText(row->at(0)) : "";
 }
@@ -36,7 +36,7 @@ private slots:
     void passwordPromptTakesFiveDigitsAndEnter() {
         app::LoginDialog dialog;
         dialog.show();
-        auto *field = dialog.findChild<QLineEdit *>("password");
+        auto* field = dialog.findChild<QLineEdit*>("password");
         QCOMPARE(field->text(), QStringLiteral("4817"));
         QCOMPARE(field->echoMode(), QLineEdit::Password);
 
@@ -89,13 +89,13 @@ private slots:
         startup.presetLogin = QStringLiteral("4817");
 
         QStringList opened;
-        std::function<void(QDialog *)> answer = [&](QDialog *dialog) {
+        std::function<void(QDialog*)> answer = [&](QDialog* dialog) {
             opened << dialog->objectName();
-            if (auto *name = qobject_cast<app::CorporationNameDialog *>(dialog)) {
+            if (auto* name = qobject_cast<app::CorporationNameDialog*>(dialog)) {
                 typeText(name->nameEdit(), QStringLiteral("一般社団法人あおば会"));
                 name->okButton()->click();
                 testing::whenModalOpens(answer);
-            } else if (auto *path = qobject_cast<app::DataPathDialog *>(dialog)) {
+            } else if (auto* path = qobject_cast<app::DataPathDialog*>(dialog)) {
                 path->okButton()->click();
             }
         };
@@ -104,8 +104,7 @@ private slots:
         QCOMPARE(startup.run(), app::StartupController::Outcome::Ready);
         QCOMPARE(opened, (QStringList{"CorporationNameDialog", "TDataPath"}));
         QVERIFY2(run.messages.messages().isEmpty(), qPrintable(run.messages.texts().join('\n')));
-        QCOMPARE(window.findChild<QLabel *>("bannerCorporation")->text(),
-                 QStringLiteral("一般社団法人あおば会"));
+        QCOMPARE(window.findChild<QLabel*>("bannerCorporation")->text(), QStringLiteral("一般社団法人あおば会"));
         QCOMPARE(window.pages()->currentIndex(), int(app::MainWindow::SetupPage));
         QCOMPARE(run.session.dataPath, std::string("2016/"));
         QCOMPARE(window.pathLabel()->text(), QStringLiteral("データパス名【2016/】"));

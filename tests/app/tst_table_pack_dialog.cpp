@@ -32,13 +32,12 @@ private slots:
         TablePackDialog dialog(run.ctx);
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("テーブルの最適化"));
-        QListWidget *list = dialog.tableList();
+        QListWidget* list = dialog.tableList();
         QStringList names;
         for (int i = 0; i < list->count(); ++i)
             names << list->item(i)->text();
-        for (const char *table : {"denpyou1", "kamoku", "BUMON", "head"})
-            QVERIFY2(names.contains(QString::fromUtf8(table), Qt::CaseInsensitive),
-                     qPrintable(names.join(',')));
+        for (const char* table : {"denpyou1", "kamoku", "BUMON", "head"})
+            QVERIFY2(names.contains(QString::fromUtf8(table), Qt::CaseInsensitive), qPrintable(names.join(',')));
 
         QCOMPARE(dialog.executeButton()->text(), QStringLiteral("実　　行"));
         QTest::mouseClick(dialog.executeButton(), Qt::LeftButton);

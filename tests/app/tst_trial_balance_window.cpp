@@ -24,8 +24,7 @@ class TestTrialBalanceWindow : public QObject {
     std::unique_ptr<testing::Run> run_;
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         inst_.prepareDataPath();
         run_ = std::make_unique<testing::Run>();
         auto& s = run_->store;
@@ -39,13 +38,12 @@ private slots:
                   (10001, 1, 20160410, '10110', '40410', 300000, 300000, 1),
                   (10002, 1, 20160415, '50190', '10110', 12000, 12000, 1))");
         core::commitUnitChoice(s, run_->session, 1);
-        QVERIFY(compute::runComputation(s, run_->session, util::Date::fromYmd(2016, 4, 1),
-                                        util::Date::fromYmd(2017, 3, 31))
-                    .ok);
+        QVERIFY(
+            compute::runComputation(s, run_->session, util::Date::fromYmd(2016, 4, 1), util::Date::fromYmd(2017, 3, 31))
+                .ok);
     }
 
-    void checksAndFilter()
-    {
+    void checksAndFilter() {
         PeriodChoices choices;
         TrialBalanceWindow window(run_->ctx, choices);
         QCOMPARE(window.checkLabel(0)->text(), QStringLiteral("788,000"));
@@ -62,10 +60,10 @@ private slots:
     }
 
     // KOEKI_SCREENSHOT_DIR=<dir>: saves the window as it looks at 1366×768.
-    void screenshot()
-    {
+    void screenshot() {
         QString dir = qEnvironmentVariable("KOEKI_SCREENSHOT_DIR");
-        if (dir.isEmpty()) QSKIP("screenshots only on request");
+        if (dir.isEmpty())
+            QSKIP("screenshots only on request");
         QApplication::setFont(QFont(QStringLiteral("IPAexGothic"), 10));
         PeriodChoices choices;
         TrialBalanceWindow window(run_->ctx, choices);
@@ -76,8 +74,7 @@ private slots:
         QVERIFY(window.grab().save(dir + "/trial-balance-window.png"));
     }
 
-    void printBuildsTheLayoutAndKeepsOptions()
-    {
+    void printBuildsTheLayoutAndKeepsOptions() {
         std::vector<reports::Report> shown;
         TrialBalancePrintDialog dialog(run_->ctx, books::TrialBalanceView::NetAssetsPrevious,
                                        [&](const reports::Report& r) { shown.push_back(r); });

@@ -24,7 +24,7 @@ namespace {
 const QString kConfirmTemplate = QString::fromUtf8(masters::kMsgConfirmTemplate);
 const QString kNextChart = QString::fromUtf8(masters::kMsgNextChart);
 
-std::int64_t templateRows(const std::string &folder) {
+std::int64_t templateRows(const std::string& folder) {
     store::Store tmpl;
     tmpl.attach(store::Db::AAA, folder, true);
     return tmpl.rowCount(store::Db::AAA, "kamoku");
@@ -38,7 +38,7 @@ class TestUnitRegistration : public QObject {
     std::unique_ptr<testing::Installation> install_;
     std::unique_ptr<testing::Run> run_;
 
-    store::Store &db() { return run_->store; }
+    store::Store& db() { return run_->store; }
 
     std::unique_ptr<UnitRegistrationWindow> open() {
         auto w = std::make_unique<UnitRegistrationWindow>(run_->ctx);
@@ -46,7 +46,7 @@ class TestUnitRegistration : public QObject {
         return w;
     }
 
-    static QStringList gridNames(UnitRegistrationWindow &w, int count) {
+    static QStringList gridNames(UnitRegistrationWindow& w, int count) {
         QStringList names;
         for (int r = 0; r < count; ++r)
             names << w.grid()->model()->index(r, 1).data().toString();
@@ -106,7 +106,8 @@ private slots:
         QCOMPARE(db().rowCount(store::Db::AAA, "kamoku"), copied ? templateRows(folder) : 0);
         QCOMPARE(w->executed(), copied);
         QCOMPARE(w->isVisible(), !copied);
-        QCOMPARE(run_->messages.texts(), copied ? (QStringList{kConfirmTemplate, kNextChart}) : QStringList{kConfirmTemplate});
+        QCOMPARE(run_->messages.texts(),
+                 copied ? (QStringList{kConfirmTemplate, kNextChart}) : QStringList{kConfirmTemplate});
     }
 
     // With a chart in place the template choice is off and "実　行" only reports.
@@ -133,22 +134,33 @@ private slots:
         QTest::addColumn<bool>("changed");
         const QStringList before{"一般会計", "特別会計", "小計", ""};
         const QString move = QString::fromUtf8(masters::kMsgConfirmMove);
-        QTest::newRow("move from 0") << "move" << "0" << "2" << 0 << int(QMessageBox::Yes)
-                                     << QStringList{move, masters::kMsgBadMove} << before << false;
-        QTest::newRow("move to 20") << "move" << "1" << "20" << 0 << int(QMessageBox::Yes)
-                                    << QStringList{move, masters::kMsgBadMove} << before << false;
-        QTest::newRow("move answered no") << "move" << "1" << "2" << 0 << int(QMessageBox::No) << QStringList{move}
-                                          << before << false;
-        QTest::newRow("move 1 to 2") << "move" << "1" << "2" << 0 << int(QMessageBox::Yes) << QStringList{move}
+        QTest::newRow("move from 0") << "move"
+                                     << "0"
+                                     << "2" << 0 << int(QMessageBox::Yes) << QStringList{move, masters::kMsgBadMove}
+                                     << before << false;
+        QTest::newRow("move to 20") << "move"
+                                    << "1"
+                                    << "20" << 0 << int(QMessageBox::Yes) << QStringList{move, masters::kMsgBadMove}
+                                    << before << false;
+        QTest::newRow("move answered no") << "move"
+                                          << "1"
+                                          << "2" << 0 << int(QMessageBox::No) << QStringList{move} << before << false;
+        QTest::newRow("move 1 to 2") << "move"
+                                     << "1"
+                                     << "2" << 0 << int(QMessageBox::Yes) << QStringList{move}
                                      << QStringList{"特別会計", "一般会計", "小計", ""} << true;
-        QTest::newRow("insert at 2") << "insert" << "" << "" << 1 << int(QMessageBox::Yes)
-                                     << QStringList{masters::kMsgConfirmInsert}
+        QTest::newRow("insert at 2") << "insert"
+                                     << ""
+                                     << "" << 1 << int(QMessageBox::Yes) << QStringList{masters::kMsgConfirmInsert}
                                      << QStringList{"一般会計", "", "特別会計", "小計"} << true;
-        QTest::newRow("delete 1") << "delete" << "" << "" << 0 << int(QMessageBox::Yes)
-                                  << QStringList{masters::kMsgConfirmDelete} << QStringList{"特別会計", "小計", "", ""}
-                                  << true;
-        QTest::newRow("delete answered no") << "delete" << "" << "" << 0 << int(QMessageBox::No)
-                                            << QStringList{masters::kMsgConfirmDelete} << before << false;
+        QTest::newRow("delete 1") << "delete"
+                                  << ""
+                                  << "" << 0 << int(QMessageBox::Yes) << QStringList{masters::kMsgConfirmDelete}
+                                  << QStringList{"特別会計", "小計", "", ""} << true;
+        QTest::newRow("delete answered no")
+            << "delete"
+            << ""
+            << "" << 0 << int(QMessageBox::No) << QStringList{masters::kMsgConfirmDelete} << before << false;
     }
 
     // Moves, inserts and deletes act at once after their question; a bad move field is refused;
@@ -175,7 +187,7 @@ private slots:
         QCOMPARE(run_->messages.texts(), messages);
         QCOMPARE(gridNames(*w, 4), names);
         QStringList stored;
-        for (const auto &u : masters::units(db()))
+        for (const auto& u : masters::units(db()))
             if (u.code <= 4)
                 stored << QString::fromStdString(u.name);
         QCOMPARE(stored, names);
@@ -186,7 +198,7 @@ private slots:
     // Enter goes down the column; from the code column it goes to the name first.
     void enterMovesDownTheColumn() {
         auto w = open();
-        auto *grid = w->grid();
+        auto* grid = w->grid();
         grid->setFocus();
         grid->setCurrentIndex(grid->model()->index(0, 0));
         QTest::keyClick(grid, Qt::Key_Return);
@@ -207,8 +219,8 @@ private slots:
         QVERIFY(w->chartEditButton()->isVisible());
         QString title;
         bool onTemplate = false;
-        testing::whenModalOpens([&](QDialog *dialog) {
-            auto *chart = qobject_cast<app::ChartWindow *>(dialog);
+        testing::whenModalOpens([&](QDialog* dialog) {
+            auto* chart = qobject_cast<app::ChartWindow*>(dialog);
             if (chart) {
                 onTemplate = chart->editsTemplate();
                 title = chart->windowTitle();

@@ -34,15 +34,15 @@ using F = app::EntryField;
 namespace {
 
 // Types text the way a user does, Japanese included (keyClicks asserts on non-ASCII).
-void type(QWidget *w, const QString &text) {
+void type(QWidget* w, const QString& text) {
     for (QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
 // Answers the account picker the way a user does: the code's digits jump, Enter chooses.
-void pickAccountWhenOpen(const QString &code) {
-    testing::whenModalOpens([code](QDialog *dialog) {
-        auto *picker = qobject_cast<app::AccountPicker *>(dialog);
+void pickAccountWhenOpen(const QString& code) {
+    testing::whenModalOpens([code](QDialog* dialog) {
+        auto* picker = qobject_cast<app::AccountPicker*>(dialog);
         QVERIFY2(picker, "not the account picker");
         QTest::keyClicks(picker->list(), code);
         QTest::keyClick(picker->list(), Qt::Key_Return); // jump
@@ -50,7 +50,9 @@ void pickAccountWhenOpen(const QString &code) {
     });
 }
 
-QString qs(const char *s) { return QString::fromUtf8(s); }
+QString qs(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 } // namespace
 
@@ -61,10 +63,10 @@ class TestVoucherEntry : public QObject {
     std::unique_ptr<testing::Run> run_;
     std::unique_ptr<VoucherEntryWindow> w_;
 
-    store::Store &db() { return run_->store; }
-    app::RecordingMessageSink &messages() { return run_->messages; }
+    store::Store& db() { return run_->store; }
+    app::RecordingMessageSink& messages() { return run_->messages; }
 
-    VoucherEntryWindow &open() {
+    VoucherEntryWindow& open() {
         w_ = std::make_unique<VoucherEntryWindow>(run_->ctx);
         w_->show();
         QApplication::setActiveWindow(w_.get());
@@ -73,10 +75,10 @@ class TestVoucherEntry : public QObject {
     }
 
     // Keys go where the window's focus is, as they would from the keyboard.
-    QWidget *focus() { return w_->focusWidget(); }
+    QWidget* focus() { return w_->focusWidget(); }
     void press(Qt::Key key) { QTest::keyClick(focus(), key); }
-    void typeHere(const QString &text) { type(focus(), text); }
-    void enter(const QString &text) {
+    void typeHere(const QString& text) { type(focus(), text); }
+    void enter(const QString& text) {
         typeHere(text);
         press(Qt::Key_Return);
     }
@@ -84,8 +86,8 @@ class TestVoucherEntry : public QObject {
 
     // A line keyed with full codes: debit code, amount, (class), credit code, credit amount and a
     // description; without one the cursor stops in description 1 (Enter there opens the dictionary).
-    void keyLine(int row, const QString &debit, const QString &amount, const QString &credit,
-                 const QString &creditAmount, const QString &description) {
+    void keyLine(int row, const QString& debit, const QString& amount, const QString& credit,
+                 const QString& creditAmount, const QString& description) {
         w_->field(row, F::DebitCode)->setFocus();
         enter(debit);
         enter(amount);
@@ -125,7 +127,7 @@ private slots:
     }
 
     void keysAVoucherAndOpensItAgain() {
-        auto &w = open();
+        auto& w = open();
         QCOMPARE(w.modeLabel()->text(), qs(vouchers::kModeNew));
         QCOMPARE(w.numberField()->text(), QStringLiteral("10001"));
         QCOMPARE(focus(), w.dayField());
@@ -221,16 +223,19 @@ private slots:
         QTest::newRow("a posting account") << "50550" << qs("管理費／会議費") << int(F::DebitAmount);
         QTest::newRow("with sub-accounts: the sub-account is next")
             << "11100" << qs("基本財産土地") << int(F::DebitSub);
-        QTest::newRow("FlgA 1 (a total of small accounts)") << "50100" << "" << int(F::DebitCode);
-        QTest::newRow("a heading") << "50000" << "" << int(F::DebitCode);
-        QTest::newRow("a code not in the chart") << "99999" << "" << int(F::DebitCode);
+        QTest::newRow("FlgA 1 (a total of small accounts)") << "50100"
+                                                            << "" << int(F::DebitCode);
+        QTest::newRow("a heading") << "50000"
+                                   << "" << int(F::DebitCode);
+        QTest::newRow("a code not in the chart") << "99999"
+                                                 << "" << int(F::DebitCode);
     }
 
     void accountLookup() {
         QFETCH(QString, code);
         QFETCH(QString, name);
         QFETCH(int, next);
-        auto &w = open();
+        auto& w = open();
         w.field(0, F::DebitCode)->setFocus();
         enter(code);
         QCOMPARE(shown(0, F::DebitCode), name.isEmpty() ? QString() : code);
@@ -243,19 +248,19 @@ private slots:
     // An account with sub-accounts: Enter on the empty sub-account opens the account's sub-accounts;
     // closing the picker keeps what the field held.
     void subAccountLookup() {
-        auto &w = open();
+        auto& w = open();
         w.field(0, F::DebitCode)->setFocus();
         enter("11100");
         QCOMPARE(focus(), w.field(0, F::DebitSub));
-        testing::whenModalOpens([](QDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+        testing::whenModalOpens([](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
         press(Qt::Key_Return);
         QCOMPARE(focus(), w.field(0, F::DebitSub));
         QVERIFY(shown(0, F::DebitSub).isEmpty());
 
         QString caption;
-        testing::whenModalOpens([&caption](QDialog *dialog) {
+        testing::whenModalOpens([&caption](QDialog* dialog) {
             caption = dialog->windowTitle();
-            QTest::keyClick(qobject_cast<app::PickerDialog *>(dialog)->list(), Qt::Key_Return);
+            QTest::keyClick(qobject_cast<app::PickerDialog*>(dialog)->list(), Qt::Key_Return);
         });
         press(Qt::Key_Return);
         QCOMPARE(caption, qs("補助科目選択"));
@@ -276,12 +281,12 @@ private slots:
         QFETCH(QString, code);
         vouchers::learnDebit(db(), "50550");
         vouchers::learnDebit(db(), "50570");
-        auto &w = open();
+        auto& w = open();
         w.field(0, F::DebitCode)->setFocus();
         QString opened;
-        testing::whenModalOpens([&opened, key](QDialog *dialog) {
+        testing::whenModalOpens([&opened, key](QDialog* dialog) {
             opened = dialog->objectName();
-            auto *box = qobject_cast<app::LearningBox *>(dialog);
+            auto* box = qobject_cast<app::LearningBox*>(dialog);
             QVERIFY(box);
             QCOMPARE(box->list()->rowCount(), 2);
             QTest::keyClick(box->list(), static_cast<Qt::Key>(key));
@@ -299,10 +304,17 @@ private slots:
         QTest::addColumn<QString>("creditAmount");
         QTest::addColumn<QString>("shownAfter");
         QTest::addColumn<QString>("message");
-        QTest::newRow("an empty credit amount takes the debit amount") << 1 << "50550" << "" << "5,000" << "";
-        QTest::newRow("nothing to take without a debit code") << 1 << "" << "" << "" << "";
-        QTest::newRow("a compound line is refused in 自動按分")
-            << 0 << "50550" << "4000" << "4000" << qs(vouchers::kMsgCommonCompoundLine);
+        QTest::newRow("an empty credit amount takes the debit amount") << 1 << "50550"
+                                                                       << ""
+                                                                       << "5,000"
+                                                                       << "";
+        QTest::newRow("nothing to take without a debit code") << 1 << ""
+                                                              << ""
+                                                              << ""
+                                                              << "";
+        QTest::newRow("a compound line is refused in 自動按分") << 0 << "50550"
+                                                                << "4000"
+                                                                << "4000" << qs(vouchers::kMsgCommonCompoundLine);
     }
 
     void creditAmountCopy() {
@@ -311,7 +323,7 @@ private slots:
         QFETCH(QString, creditAmount);
         QFETCH(QString, shownAfter);
         QFETCH(QString, message);
-        auto &w = open();
+        auto& w = open();
         if (unit == 0) {
             w.unitList()->setFocus();
             QTest::keyClick(w.unitList(), Qt::Key_Up);
@@ -344,15 +356,23 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("errorIcon");
         QTest::addColumn<QString>("focusName"); // where the cursor is afterwards
-        QTest::newRow("unbalanced") << "2016" << "50550" << "1000" << "900" << qs(vouchers::kMsgIncomplete) << true
-                                    << "r2f0";
-        QTest::newRow("a code without an amount")
-            << "2016" << "50550" << "" << "900" << qs(vouchers::kMsgIncomplete) << true << "r1f4";
-        QTest::newRow("before the fiscal start")
-            << "2015" << "50550" << "1000" << "" << qs(vouchers::kMsgBeforeFiscalStart) << false << "year";
+        QTest::newRow("unbalanced") << "2016"
+                                    << "50550"
+                                    << "1000"
+                                    << "900" << qs(vouchers::kMsgIncomplete) << true << "r2f0";
+        QTest::newRow("a code without an amount") << "2016"
+                                                  << "50550"
+                                                  << ""
+                                                  << "900" << qs(vouchers::kMsgIncomplete) << true << "r1f4";
+        QTest::newRow("before the fiscal start") << "2015"
+                                                 << "50550"
+                                                 << "1000"
+                                                 << "" << qs(vouchers::kMsgBeforeFiscalStart) << false << "year";
         QTest::newRow("an account with sub-accounts but none chosen")
-            << "2016" << "11100" << "1000" << "" << qs("【11100】に補助科目がありませんので登録できません。") << false
-            << "r1f2";
+            << "2016"
+            << "11100"
+            << "1000"
+            << "" << qs("【11100】に補助科目がありませんので登録できません。") << false << "r1f2";
     }
 
     void refusedSaves() {
@@ -363,7 +383,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, errorIcon);
         QFETCH(QString, focusName);
-        auto &w = open();
+        auto& w = open();
         w.yearField()->setFocus();
         w.yearField()->selectAll();
         enter(year);
@@ -378,8 +398,8 @@ private slots:
         press(Qt::Key_F7);
 
         QCOMPARE(messages().texts(), QStringList{message});
-        QCOMPARE(messages().messages().front().kind, errorIcon ? app::RecordingMessageSink::Kind::Error
-                                                                : app::RecordingMessageSink::Kind::Warning);
+        QCOMPARE(messages().messages().front().kind,
+                 errorIcon ? app::RecordingMessageSink::Kind::Error : app::RecordingMessageSink::Kind::Warning);
         QVERIFY(vouchers::readVoucher(db(), 10001).empty());
         QVERIFY(!w.savedLabel()->isVisible());
         QCOMPARE(w.numberField()->text(), QStringLiteral("10001"));
@@ -391,17 +411,20 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("a year above 3000") << "year" << "3001" << qs(vouchers::kMsgYearTooLate);
-        QTest::newRow("month 13") << "month" << "13" << qs(vouchers::kMsgMonthAgain);
-        QTest::newRow("month 0") << "month" << "0" << qs(vouchers::kMsgMonthAgain);
+        QTest::newRow("a year above 3000") << "year"
+                                           << "3001" << qs(vouchers::kMsgYearTooLate);
+        QTest::newRow("month 13") << "month"
+                                  << "13" << qs(vouchers::kMsgMonthAgain);
+        QTest::newRow("month 0") << "month"
+                                 << "0" << qs(vouchers::kMsgMonthAgain);
     }
 
     void dateFieldRefusals() {
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, message);
-        auto &w = open();
-        auto *edit = w.findChild<QLineEdit *>(field);
+        auto& w = open();
+        auto* edit = w.findChild<QLineEdit*>(field);
         edit->setFocus();
         edit->selectAll();
         enter(typed);
@@ -424,7 +447,7 @@ private slots:
             v.lines = {line};
             QCOMPARE(vouchers::saveVoucher(db(), v, false, 1), n);
         }
-        auto &w = open();
+        auto& w = open();
         QCOMPARE(w.countLabel()->text(), QStringLiteral("2"));
         // From a new voucher Page Up goes to the last one, then back and no further.
         for (int expected : {10002, 10001, 10001}) {
@@ -479,7 +502,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, stored);
         QFETCH(bool, open);
-        auto &w = this->open();
+        auto& w = this->open();
         keyLine(0, "50550", "1000", "10110", "", qs("会議費"));
         messages().queueAnswer(static_cast<QMessageBox::StandardButton>(answer));
         w.button("close")->click();
@@ -489,16 +512,16 @@ private slots:
     }
 
     void descriptionDictionary() {
-        auto &w = open();
+        auto& w = open();
         keyLine(0, "50630", "5000", "10110", "", QString());
         QCOMPARE(focus(), w.field(0, F::Description1));
         // An empty description 1: the dictionary of the pair; a new description is inserted and taken.
-        testing::whenModalOpens([](QDialog *dialog) {
-            auto *dictionary = qobject_cast<app::DictionaryDialog *>(dialog);
+        testing::whenModalOpens([](QDialog* dialog) {
+            auto* dictionary = qobject_cast<app::DictionaryDialog*>(dialog);
             QVERIFY(dictionary);
             QCOMPARE(dictionary->list()->rowCount(), 1); // the blank line only
             dictionary->insertButton()->click();
-            auto *editor = dictionary->list()->viewport()->findChild<QLineEdit *>();
+            auto* editor = dictionary->list()->viewport()->findChild<QLineEdit*>();
             QVERIFY(editor);
             type(editor, qs("水道代／６月分"));
             QTest::keyClick(editor, Qt::Key_Return);
@@ -509,8 +532,8 @@ private slots:
 
         // The next time it is offered; Enter takes it.
         keyLine(1, "50630", "6000", "10110", "", QString());
-        testing::whenModalOpens([](QDialog *dialog) {
-            auto *dictionary = qobject_cast<app::DictionaryDialog *>(dialog);
+        testing::whenModalOpens([](QDialog* dialog) {
+            auto* dictionary = qobject_cast<app::DictionaryDialog*>(dialog);
             QVERIFY(dictionary);
             QCOMPARE(dictionary->list()->item(0, 0)->text(), qs("水道代／"));
             QTest::keyClick(dictionary->list(), Qt::Key_Return);
@@ -521,14 +544,14 @@ private slots:
     }
 
     void templatesRoundTrip() {
-        auto &w = open();
+        auto& w = open();
         keyLine(0, "50550", "3000", "10110", "", qs("理事会"));
         press(Qt::Key_F7);
         w.openVoucher(10001);
         // "雛型登録" in correction mode keeps the lines under a name.
         QCOMPARE(w.button("templates")->text(), QStringLiteral("雛型登録"));
-        testing::whenModalOpens([](QDialog *dialog) {
-            auto *templates = qobject_cast<app::TemplateDialog *>(dialog);
+        testing::whenModalOpens([](QDialog* dialog) {
+            auto* templates = qobject_cast<app::TemplateDialog*>(dialog);
             QVERIFY(templates);
             type(templates->nameField(), qs("理事会の会議費"));
             QTest::keyClick(templates->nameField(), Qt::Key_Return);
@@ -542,8 +565,8 @@ private slots:
         // "雛型読出" in new-entry mode puts them on the screen.
         press(Qt::Key_F5);
         QCOMPARE(w.button("templates")->text(), QStringLiteral("雛型読出"));
-        testing::whenModalOpens([](QDialog *dialog) {
-            auto *templates = qobject_cast<app::TemplateDialog *>(dialog);
+        testing::whenModalOpens([](QDialog* dialog) {
+            auto* templates = qobject_cast<app::TemplateDialog*>(dialog);
             QVERIFY(templates);
             QCOMPARE(templates->preview()->rowCount(), 1);
             QTest::keyClick(templates->templateList(), Qt::Key_Return);
@@ -558,7 +581,7 @@ private slots:
     }
 
     void rowCopyAndAmountKeys() {
-        auto &w = open();
+        auto& w = open();
         keyLine(0, "50550", "1.2/", "10110", "", qs("会議費"));
         QCOMPARE(shown(0, F::DebitAmount), QStringLiteral("12,000")); // "." ignored, "/" is 000
         QCOMPARE(focus(), w.field(1, F::DebitCode));
@@ -577,7 +600,7 @@ private slots:
     }
 
     void accountPopup() {
-        auto &w = open();
+        auto& w = open();
         w.popupBox()->setChecked(true);
         w.field(0, F::DebitCode)->setFocus();
         enter("50550");
@@ -596,7 +619,7 @@ private slots:
     }
 
     void insertingRows() {
-        auto &w = open();
+        auto& w = open();
         w.field(0, F::DebitCode)->setFocus();
         enter("50550");
         // Row 1 goes down one row; the new empty row takes the cursor.
@@ -621,7 +644,7 @@ private slots:
     }
 
     void subtotalUnitIsRefused() {
-        auto &w = open();
+        auto& w = open();
         w.unitList()->setFocus();
         QTest::keyClick(w.unitList(), Qt::Key_Down);
         QCOMPARE(w.entryUnit(), 2);

@@ -29,22 +29,22 @@ class TestVoucherScreenshots : public QObject {
     std::unique_ptr<testing::Run> run_;
     QString dir_;
 
-    void save(QWidget *w, const QString &name) {
+    void save(QWidget* w, const QString& name) {
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTest::qWait(200);
         QVERIFY(w->grab().save(QDir(dir_).filePath(name)));
     }
 
-    static void type(QWidget *w, const QString &text) {
+    static void type(QWidget* w, const QString& text) {
         for (QChar ch : text)
             QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
 
     // Keys one line into the window as a user would, every code typed whole.
-    static void keyLine(app::VoucherEntryWindow &w, int row, const char *debit, const char *amount,
-                        const char *credit, const QString &d1, const QString &d2) {
+    static void keyLine(app::VoucherEntryWindow& w, int row, const char* debit, const char* amount, const char* credit,
+                        const QString& d1, const QString& d2) {
         w.field(row, F::DebitCode)->setFocus();
-        auto enter = [&w](const QString &text) {
+        auto enter = [&w](const QString& text) {
             type(w.focusWidget(), text);
             QTest::keyClick(w.focusWidget(), Qt::Key_Return);
         };
@@ -81,7 +81,8 @@ private slots:
         w.show();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        keyLine(w, 0, "50590", "128000", "10120", QStringLiteral("事務用パソコン　１台"), QStringLiteral("株式会社みどり電機"));
+        keyLine(w, 0, "50590", "128000", "10120", QStringLiteral("事務用パソコン　１台"),
+                QStringLiteral("株式会社みどり電機"));
         keyLine(w, 1, "50570", "1840", "10110", QStringLiteral("郵便切手"), QString());
         w.field(1, F::Description2)->setFocus();
         save(&w, QStringLiteral("voucher-entry.png"));
@@ -100,8 +101,8 @@ private slots:
         save(&w, QStringLiteral("voucher-entry-correction.png"));
 
         // The voucher shown becomes a template.
-        testing::whenModalOpens([this](QDialog *d) {
-            auto *dialog = qobject_cast<app::TemplateDialog *>(d);
+        testing::whenModalOpens([this](QDialog* d) {
+            auto* dialog = qobject_cast<app::TemplateDialog*>(d);
             QVERIFY(dialog);
             type(dialog->nameField(), QStringLiteral("理事会の会議費"));
             save(d, QStringLiteral("voucher-template-register.png"));
@@ -113,7 +114,7 @@ private slots:
     void learningBox() {
         app::AccountPicker picker(run_->ctx);
         app::LearningBox box(run_->ctx, picker, app::LearningBox::Side::Debit);
-        testing::whenModalOpens([this](QDialog *d) {
+        testing::whenModalOpens([this](QDialog* d) {
             save(d, QStringLiteral("voucher-learning-box.png"));
             d->reject();
         });
@@ -122,7 +123,7 @@ private slots:
 
     void dictionary() {
         app::DictionaryDialog dictionary(run_->ctx);
-        testing::whenModalOpens([this](QDialog *d) {
+        testing::whenModalOpens([this](QDialog* d) {
             save(d, QStringLiteral("voucher-dictionary.png"));
             d->reject();
         });

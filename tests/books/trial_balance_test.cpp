@@ -18,8 +18,7 @@ namespace {
 struct TrialBalanceTest : ::testing::Test {
     test::Installation inst;
     store::Store& s = inst.store;
-    void SetUp() override
-    {
+    void SetUp() override {
         masters::openUnitRegistration(s);
         masters::saveUnit(s, {1, "一般会計", 1});
         masters::executeUnitRegistration(s, inst.home(), 1);
@@ -36,8 +35,7 @@ struct TrialBalanceTest : ::testing::Test {
     }
 };
 
-TEST_F(TrialBalanceTest, ChecksAgreeOnEveryView)
-{
+TEST_F(TrialBalanceTest, ChecksAgreeOnEveryView) {
     for (auto view : {TrialBalanceView::BalanceSheet, TrialBalanceView::NetAssetsPrevious, TrialBalanceView::Funds,
                       TrialBalanceView::NetAssetsBudget}) {
         auto [a, b] = trialBalanceChecks(s, view);
@@ -48,8 +46,7 @@ TEST_F(TrialBalanceTest, ChecksAgreeOnEveryView)
     EXPECT_EQ(trialBalanceChecks(s, TrialBalanceView::Funds).first.label, "流動資産－流動負債（B/S）");
 }
 
-TEST_F(TrialBalanceTest, ViewsAndTheZeroFilter)
-{
+TEST_F(TrialBalanceTest, ViewsAndTheZeroFilter) {
     auto all = trialBalanceRows(s, TrialBalanceView::BalanceSheet, false);
     auto shown = trialBalanceRows(s, TrialBalanceView::BalanceSheet, true);
     EXPECT_LT(shown.size(), all.size());
@@ -66,8 +63,7 @@ TEST_F(TrialBalanceTest, ViewsAndTheZeroFilter)
     EXPECT_EQ(trialBalanceColumns(TrialBalanceView::Funds).size(), 9u);
 }
 
-TEST_F(TrialBalanceTest, ReportRowsFollowThePrintOptions)
-{
+TEST_F(TrialBalanceTest, ReportRowsFollowThePrintOptions) {
     TrialBalancePrintOptions o;
     auto report = trialBalanceReport(s, inst.session, TrialBalanceView::BalanceSheet, false, o);
     EXPECT_EQ(report.heading.title, " 試算表（貸借対照表）");
@@ -76,7 +72,8 @@ TEST_F(TrialBalanceTest, ReportRowsFollowThePrintOptions)
     EXPECT_EQ(report.heading.unitName, "一般会計");
     auto names = [](const reports::Report& r) {
         std::vector<std::string> out;
-        for (const auto& row : r.rows) out.push_back(util::trimBlanks(row.cells[0].text));
+        for (const auto& row : r.rows)
+            out.push_back(util::trimBlanks(row.cells[0].text));
         return out;
     };
     auto has = [&](const reports::Report& r, const std::string& name) {
@@ -84,8 +81,8 @@ TEST_F(TrialBalanceTest, ReportRowsFollowThePrintOptions)
         return std::find(n.begin(), n.end(), name) != n.end();
     };
     EXPECT_TRUE(has(report, "現金"));
-    EXPECT_TRUE(has(report, "Ⅰ　資産の部")); // headings always print
-    EXPECT_FALSE(has(report, "当座預金"));    // all zero
+    EXPECT_TRUE(has(report, "Ⅰ　資産の部"));   // headings always print
+    EXPECT_FALSE(has(report, "当座預金"));     // all zero
     EXPECT_FALSE(has(report, "基本財産合計")); // a zero semi-major total
     o.printZeroMajorAccounts = true;
     EXPECT_TRUE(has(trialBalanceReport(s, inst.session, TrialBalanceView::BalanceSheet, false, o), "流動負債合計"));
@@ -105,14 +102,14 @@ TEST_F(TrialBalanceTest, ReportRowsFollowThePrintOptions)
     EXPECT_THROW(trialBalanceReport(s, inst.session, TrialBalanceView::BalanceSheet, false, o), Refusal);
 }
 
-TEST_F(TrialBalanceTest, SubAccountLayoutPrintsTheAccountOnce)
-{
+TEST_F(TrialBalanceTest, SubAccountLayoutPrintsTheAccountOnce) {
     TrialBalancePrintOptions o;
     o.printZeroAccounts = true;
     auto r = trialBalanceReport(s, inst.session, TrialBalanceView::BalanceSheet, true, o);
     // 11100 carries two sub-accounts (921, 923): its figures on the first line only.
     for (std::size_t i = 0; i + 1 < r.rows.size(); ++i) {
-        if (util::trimBlanks(r.rows[i].cells[0].text) != "基本財産土地") continue;
+        if (util::trimBlanks(r.rows[i].cells[0].text) != "基本財産土地")
+            continue;
         EXPECT_TRUE(r.rows[i].ruleAbove);
         EXPECT_EQ(r.rows[i + 1].cells[0].text, "");
         EXPECT_FALSE(r.rows[i + 1].ruleAbove);
@@ -122,8 +119,7 @@ TEST_F(TrialBalanceTest, SubAccountLayoutPrintsTheAccountOnce)
     FAIL() << "no sub-account lines";
 }
 
-TEST_F(TrialBalanceTest, OptionsPersist)
-{
+TEST_F(TrialBalanceTest, OptionsPersist) {
     auto o = loadTrialBalanceOptions(s);
     EXPECT_FALSE(o.printZeroAccounts);
     EXPECT_EQ(o.rowHeight, "16");

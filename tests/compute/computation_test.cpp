@@ -23,8 +23,7 @@ struct ComputationTest : ::testing::Test {
     test::Installation inst;
     store::Store& s = inst.store;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         masters::openUnitRegistration(s);
         masters::saveUnit(s, {1, "一般会計", 1});
         masters::saveUnit(s, {2, "公益会計", 1});
@@ -54,46 +53,43 @@ struct ComputationTest : ::testing::Test {
         v(2, 20160615, "10110", "40810", 50000);  // another unit's donation
         v(1, 20160701, "20100", "10120", 8000);   // the postage paid
     }
-    void opening(int unit, const char* code, std::int64_t amount)
-    {
+    void opening(int unit, const char* code, std::int64_t amount) {
         s.exec(R"(UPDATE "AAA"."Mkamoku" SET "期首繰越"=? WHERE B_ID=? AND code=?)",
                {amount, std::int64_t(unit), std::string(code)});
     }
-    RunResult run(int unit, Date from = Date::fromYmd(2016, 4, 1), Date to = Date::fromYmd(2017, 3, 31))
-    {
+    RunResult run(int unit, Date from = Date::fromYmd(2016, 4, 1), Date to = Date::fromYmd(2017, 3, 31)) {
         core::commitUnitChoice(s, inst.session, unit);
         return runComputation(s, inst.session, from, to);
     }
-    std::int64_t account(const char* code, const char* column)
-    {
+    std::int64_t account(const char* code, const char* column) {
         auto r = s.queryOne("SELECT " + store::Store::quoteIdent(column) + " AS v FROM \"WWW\".\"kamoku\" WHERE code=?",
                             {std::string(code)});
         return r ? r->getInt("v") : -999999999;
     }
-    std::int64_t byRole(int role, const char* column = "残高合計")
-    {
-        return s.queryOne("SELECT " + store::Store::quoteIdent(column) + " AS v FROM \"WWW\".\"kamoku\" WHERE FlgG=? "
+    std::int64_t byRole(int role, const char* column = "残高合計") {
+        return s
+            .queryOne("SELECT " + store::Store::quoteIdent(column) +
+                          " AS v FROM \"WWW\".\"kamoku\" WHERE FlgG=? "
                           "ORDER BY code DESC LIMIT 1",
-                          {std::int64_t(role)})
+                      {std::int64_t(role)})
             ->getInt("v");
     }
-    std::int64_t fund(const char* code, const char* column = "残高合計")
-    {
-        auto r = s.queryOne("SELECT " + store::Store::quoteIdent(column) + " AS v FROM \"WWW\".\"kamoku2\" WHERE code=? "
-                            "ORDER BY SNo LIMIT 1",
+    std::int64_t fund(const char* code, const char* column = "残高合計") {
+        auto r = s.queryOne("SELECT " + store::Store::quoteIdent(column) +
+                                " AS v FROM \"WWW\".\"kamoku2\" WHERE code=? "
+                                "ORDER BY SNo LIMIT 1",
                             {std::string(code)});
         return r ? r->getInt("v") : -1; // -1: no such fund line
     }
-    std::int64_t workingCapital()
-    {
-        return s.queryOne(R"(SELECT sum(CASE WHEN FlgC=0 THEN "残高合計" ELSE -"残高合計" END) AS v FROM "WWW"."kamoku"
+    std::int64_t workingCapital() {
+        return s
+            .queryOne(R"(SELECT sum(CASE WHEN FlgC=0 THEN "残高合計" ELSE -"残高合計" END) AS v FROM "WWW"."kamoku"
                              WHERE FlgG=1 AND FlgA=0)")
             ->getInt("v");
     }
 };
 
-TEST_F(ComputationTest, TheBooksBalance)
-{
+TEST_F(ComputationTest, TheBooksBalance) {
     for (int unit : {1, 2}) {
         SCOPED_TRACE(unit);
         ASSERT_TRUE(run(unit).ok);
@@ -109,15 +105,14 @@ TEST_F(ComputationTest, TheBooksBalance)
     // The surplus of the year reaches the balance sheet's general net assets.
     std::int64_t surplus = 300000 + 150 - 12000 - 8000 - 6000;
     EXPECT_EQ(account("30200", "残高合計"), 2000000 + surplus);
-    EXPECT_EQ(fund("40410", "貸方"), 300000);    // fees received in cash
-    EXPECT_EQ(fund("50160", "借方"), 8000);      // 未払金 is within the funds, so the expense is a payment
-    EXPECT_EQ(fund("20100", "借方"), -1);        // paying it moves nothing within the funds
+    EXPECT_EQ(fund("40410", "貸方"), 300000); // fees received in cash
+    EXPECT_EQ(fund("50160", "借方"), 8000);   // 未払金 is within the funds, so the expense is a payment
+    EXPECT_EQ(fund("20100", "借方"), -1);     // paying it moves nothing within the funds
     EXPECT_EQ(s.queryOne(R"(SELECT "借方" FROM "WWW"."kamoku2" WHERE code='11340' AND FlgC=0)")->getInt("借方"),
               250000); // equipment bought: the payment line, not the sale line
 }
 
-TEST_F(ComputationTest, OpeningAndPeriodColumns)
-{
+TEST_F(ComputationTest, OpeningAndPeriodColumns) {
     ASSERT_TRUE(run(1, Date::fromYmd(2016, 5, 1), Date::fromYmd(2016, 6, 30)).ok);
     // April's movements are in the opening balance, July's are outside the period.
     EXPECT_EQ(account("10110", "前残高"), 500000 + 300000 - 12000 - 100000);
@@ -131,8 +126,7 @@ TEST_F(ComputationTest, OpeningAndPeriodColumns)
     EXPECT_EQ(account("10110", "前残高"), 500000 + 300000 - 12000 - 100000 + 150 - 6000);
 }
 
-TEST_F(ComputationTest, BadMirroredSubAccountStopsTheRun)
-{
+TEST_F(ComputationTest, BadMirroredSubAccountStopsTheRun) {
     // 11100 is a role-11 account: its sub-account code selects the net-asset row it mirrors onto.
     s.exec(R"(INSERT INTO "AAA"."hojokamoku" VALUES ('11100', '001', '誤り'))");
     masters::propagateChart(s, inst.session, true);
@@ -143,18 +137,17 @@ TEST_F(ComputationTest, BadMirroredSubAccountStopsTheRun)
     EXPECT_EQ(r.message, kMsgBadSubAccountCode);
 }
 
-TEST_F(ComputationTest, PropertyListEndsWithNetAssets)
-{
+TEST_F(ComputationTest, PropertyListEndsWithNetAssets) {
     ASSERT_TRUE(run(1).ok);
     auto rows = buildPropertyList(s);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back().caption, kNetAssetsCaption);
-    EXPECT_DOUBLE_EQ(*rows.back().amount, static_cast<double>(account("19000", "残高合計") - account("29000", "残高合計")));
+    EXPECT_DOUBLE_EQ(*rows.back().amount,
+                     static_cast<double>(account("19000", "残高合計") - account("29000", "残高合計")));
     EXPECT_EQ(s.rowCount(Db::WWW, "WTBL"), static_cast<std::int64_t>(rows.size()));
 }
 
-TEST(LineClassTest, Rules)
-{
+TEST(LineClassTest, Rules) {
     Period p{Date::fromYmd(2016, 4, 1), Date::fromYmd(2016, 6, 1), Date::fromYmd(2016, 6, 30), 0, 0};
     struct Case {
         const char* what;

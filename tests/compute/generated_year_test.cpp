@@ -13,8 +13,7 @@ using koeki::util::Date;
 
 namespace {
 
-TEST(GeneratedYearTest, EveryUnitBalances)
-{
+TEST(GeneratedYearTest, EveryUnitBalances) {
     test::TempDir dir;
     bench::generateCorporationYear(dir.str(), 3000);
     store::Store s;

@@ -9,19 +9,22 @@ using koeki::util::Date;
 
 namespace {
 
-TEST(RollOverTest, ClosingFiguresBecomeTheNextYearsStart)
-{
+TEST(RollOverTest, ClosingFiguresBecomeTheNextYearsStart) {
     test::Installation inst;
     auto& s = inst.store;
-    s.exec(R"(INSERT INTO "WWW"."kamoku" (code, FlgA, FlgB, FlgC, "期首繰越", "前残高", "借方", "貸方", "残高合計", "予算",
+    s.exec(
+        R"(INSERT INTO "WWW"."kamoku" (code, FlgA, FlgB, FlgC, "期首繰越", "前残高", "借方", "貸方", "残高合計", "予算",
               "次年度予算", "注記２", "補正額１") VALUES
               ('10110', 0, 1, 0, 100, 100, 50, 20, 130, NULL, NULL, NULL, NULL),
               ('40110', 0, 2, 1, NULL, 0, 0, 700, 700, 600, 650, '来年', 10))");
     s.exec(R"(INSERT INTO "WWW"."hojokamoku" (kamoku_CD, hojo_CD, "期首繰越", "残高合計", "予算") VALUES
               ('10110', '001', 40, 55, 9), ('40110', '001', 1, 2, 3))");
-    s.exec(R"(INSERT INTO "WWW"."kamoku2" (SNo, code, FlgB, "予算", "次年度予算", "残高合計") VALUES (100, '40110', 2, 600, 650, 700))");
+    s.exec(
+        R"(INSERT INTO "WWW"."kamoku2" (SNo, code, FlgB, "予算", "次年度予算", "残高合計") VALUES (100, '40110', 2, 600, 650, 700))");
     rollOverAccounts(s);
-    auto k = [&](const char* code) { return *s.queryOne(R"(SELECT * FROM "WWW"."kamoku" WHERE code=?)", {std::string(code)}); };
+    auto k = [&](const char* code) {
+        return *s.queryOne(R"(SELECT * FROM "WWW"."kamoku" WHERE code=?)", {std::string(code)});
+    };
     EXPECT_EQ(k("10110").getInt("期首繰越"), 130);
     EXPECT_TRUE(k("10110").isNull("残高合計"));
     EXPECT_EQ(k("40110").getInt("前年実績"), 700);
@@ -40,8 +43,7 @@ TEST(RollOverTest, ClosingFiguresBecomeTheNextYearsStart)
     EXPECT_TRUE(f->isNull("残高合計"));
 }
 
-TEST(RollOverTest, PurgeKeepsTheNewYearsVouchersNumberedAgain)
-{
+TEST(RollOverTest, PurgeKeepsTheNewYearsVouchersNumberedAgain) {
     test::Installation inst;
     auto& s = inst.store;
     inst.session.numberingMode = 1;

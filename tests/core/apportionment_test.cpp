@@ -11,8 +11,7 @@ using koeki::util::Money;
 
 namespace {
 
-Ratios ratios(std::initializer_list<int> percents)
-{
+Ratios ratios(std::initializer_list<int> percents) {
     Ratios r;
     int k = 1;
     for (int p : percents) {
@@ -22,8 +21,7 @@ Ratios ratios(std::initializer_list<int> percents)
     return r;
 }
 
-TEST(ApportionmentTest, SharesAddUpToTheAmount)
-{
+TEST(ApportionmentTest, SharesAddUpToTheAmount) {
     struct Case {
         const char* name;
         std::int64_t amount;
@@ -46,13 +44,13 @@ TEST(ApportionmentTest, SharesAddUpToTheAmount)
             EXPECT_EQ(shares[k + 1].yen(), c.expected[k]) << "unit " << k + 1;
             sum += shares[k + 1].yen();
         }
-        if (c.r.total > 0) EXPECT_EQ(sum, c.amount);
+        if (c.r.total > 0)
+            EXPECT_EQ(sum, c.amount);
         EXPECT_EQ(unitShare(Money(c.amount), c.r, 20).yen(), 0);
     }
 }
 
-TEST(ApportionmentTest, TheAccountWithAFullTotalDecides)
-{
+TEST(ApportionmentTest, TheAccountWithAFullTotalDecides) {
     RatioTable t;
     t["50100"] = ratios({30, 60}); // 90: incomplete
     t["50200"] = ratios({50, 50});
@@ -74,8 +72,7 @@ TEST(ApportionmentTest, TheAccountWithAFullTotalDecides)
 
 struct WorkingCopyTest : ::testing::Test {
     test::Installation inst;
-    void SetUp() override
-    {
+    void SetUp() override {
         auto& s = inst.store;
         s.exec(R"(INSERT INTO "AAA"."kamoku" (code, "科目名", FlgB, A00, A01, A02, A03) VALUES
                   ('10100', '現金', 1, 0, 0, 0, 0),
@@ -94,8 +91,7 @@ struct WorkingCopyTest : ::testing::Test {
                   (20001, 1, 20160417, '50100', '10100', 900, 900, 2),
                   (6, 1, 20160418, '50100', '10100', 0, 0, 0))");
     }
-    std::map<int, std::int64_t> build(int unit)
-    {
+    std::map<int, std::int64_t> build(int unit) {
         inst.session.currentUnit = unit;
         inst.session.currentUnitText = std::to_string(unit);
         buildVoucherWorkingCopy(inst.store, inst.session);
@@ -109,8 +105,7 @@ struct WorkingCopyTest : ::testing::Test {
     }
 };
 
-TEST_F(WorkingCopyTest, EachUnitGetsItsLinesAndItsShareOfCommonLines)
-{
+TEST_F(WorkingCopyTest, EachUnitGetsItsLinesAndItsShareOfCommonLines) {
     auto u1 = build(1);
     EXPECT_EQ(u1, (std::map<int, std::int64_t>{{1, 3300}, {2, 1}, {3, 500}, {5, -3300}, {10001, 700}, {10002, 0}}));
     auto u2 = build(2);
@@ -121,15 +116,16 @@ TEST_F(WorkingCopyTest, EachUnitGetsItsLinesAndItsShareOfCommonLines)
     EXPECT_EQ(u0, (std::map<int, std::int64_t>{
                       {1, 10000}, {2, 1}, {3, 500}, {4, 800}, {5, -10001}, {10001, 700}, {10002, 0}, {20001, 900}}));
     // Unit 0 is the sum of the units for apportioned common lines.
-    for (int sno : {1, 2, 5}) EXPECT_EQ(u0[sno], u1[sno] + u2[sno] + u3[sno]) << sno;
+    for (int sno : {1, 2, 5})
+        EXPECT_EQ(u0[sno], u1[sno] + u2[sno] + u3[sno]) << sno;
 }
 
-TEST_F(WorkingCopyTest, LoadAndWriteBackCopyByPosition)
-{
+TEST_F(WorkingCopyTest, LoadAndWriteBackCopyByPosition) {
     auto& s = inst.store;
     s.exec(R"(INSERT INTO "AAA"."Mkamoku" (B_ID, code, "科目名", FlgA, "予算", "期首繰越") VALUES
               (1, '10100', '現金', 0, 100, 5000), (2, '10100', '現金（公益）', 0, 200, NULL))");
-    s.exec(R"(INSERT INTO "AAA"."Mhojokamoku" (B_ID, kamoku_CD, hojo_CD, "補助科目名") VALUES (2, '10100', '001', '手元'))");
+    s.exec(
+        R"(INSERT INTO "AAA"."Mhojokamoku" (B_ID, kamoku_CD, hojo_CD, "補助科目名") VALUES (2, '10100', '001', '手元'))");
     inst.session.currentUnit = 2;
     loadWorkingCopy(s, inst.session);
     auto rows = s.query(R"(SELECT * FROM "WWW"."kamoku")");
@@ -152,10 +148,10 @@ TEST_F(WorkingCopyTest, LoadAndWriteBackCopyByPosition)
     EXPECT_TRUE(s.queryOne(R"(SELECT "残高" FROM "AAA"."Mkamoku" WHERE B_ID=1)")->isNull("残高"));
 }
 
-TEST_F(WorkingCopyTest, MonthlyAndByUnitTablesTakeNamesAndFlags)
-{
+TEST_F(WorkingCopyTest, MonthlyAndByUnitTablesTakeNamesAndFlags) {
     auto& s = inst.store;
-    s.exec(R"(INSERT INTO "AAA"."Mkamoku" (B_ID, code, "科目名", FlgA, FlgL, FlgAN) VALUES (1, '10100', '現金', 3, 7, 9))");
+    s.exec(
+        R"(INSERT INTO "AAA"."Mkamoku" (B_ID, code, "科目名", FlgA, FlgL, FlgAN) VALUES (1, '10100', '現金', 3, 7, 9))");
     inst.session.currentUnit = 1;
     prepareMonthlyTables(s, inst.session);
     auto t = s.queryOne(R"(SELECT * FROM "WWW"."tukibetu")");

@@ -17,19 +17,18 @@ namespace {
 
 const Timestamp at{Date::fromYmd(2016, 5, 26), 14, 5};
 
-std::vector<std::string> dump(Store& s, const std::string& qualifiedTable, const std::string& order)
-{
+std::vector<std::string> dump(Store& s, const std::string& qualifiedTable, const std::string& order) {
     std::vector<std::string> out;
     for (auto& r : s.query("SELECT * FROM " + qualifiedTable + " ORDER BY " + order)) {
         std::string line;
-        for (auto& v : r.values()) line += store::asText(v) + "|";
+        for (auto& v : r.values())
+            line += store::asText(v) + "|";
         out.push_back(line);
     }
     return out;
 }
 
-TEST(BackupTest, FinalDestination)
-{
+TEST(BackupTest, FinalDestination) {
     EXPECT_EQ(finalDestination("/srv/Backup/", BackupMode::TimeSeries, at), "/srv/Backup/2016年05月26日14時05分");
     EXPECT_EQ(finalDestination("/srv/Backup", BackupMode::Overwrite, at), "/srv/Backup");
     Installation inst;
@@ -40,11 +39,11 @@ TEST(BackupTest, FinalDestination)
     }
 }
 
-TEST(BackupTest, CopyOfAnOpenDataPathRestoresTheSameLedger)
-{
+TEST(BackupTest, CopyOfAnOpenDataPathRestoresTheSameLedger) {
     Installation inst;
     auto& s = inst.store;
-    s.exec(R"(INSERT INTO "AAA"."kamoku" (code, "科目名", FlgB) VALUES ('10100', '現金', 1), ('50100', '消耗品費', 2))");
+    s.exec(
+        R"(INSERT INTO "AAA"."kamoku" (code, "科目名", FlgB) VALUES ('10100', '現金', 1), ('50100', '消耗品費', 2))");
     s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, tekiyou1, FlgT)
               VALUES (10001, 1, 20160410, '50100', '10100', 1200, 1200, '文具, "A4"', 1))");
     std::ofstream(inst.dir.path() / "2016" / "注記1.txt") << "注記";
@@ -69,14 +68,14 @@ TEST(BackupTest, CopyOfAnOpenDataPathRestoresTheSameLedger)
 
     // Overwrite mode copies into the destination itself, again and again.
     s.exec(R"(UPDATE "AAA"."denpyou1" SET Lkingaku=999)");
-    for (int i = 0; i < 2; ++i) ASSERT_TRUE(runBackup(s, inst.session, dest.str(), BackupMode::Overwrite, at).ok);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(runBackup(s, inst.session, dest.str(), BackupMode::Overwrite, at).ok);
     Store again;
     again.attach(Db::WWW, (dest.path() / "2016").string(), true);
     EXPECT_EQ(again.queryOne(R"(SELECT Lkingaku FROM "WWW"."denpyou1")")->getInt("Lkingaku"), 999);
 }
 
-TEST(BackupTest, UnwritableDestinationIsReported)
-{
+TEST(BackupTest, UnwritableDestinationIsReported) {
     Installation inst;
     TempDir dest;
     std::ofstream(dest.path() / "file") << "x";
@@ -88,8 +87,7 @@ TEST(BackupTest, UnwritableDestinationIsReported)
     EXPECT_FALSE(r.ok); // never into the folder being copied
 }
 
-TEST(BackupTest, SettingsFollowTheProgramHeader)
-{
+TEST(BackupTest, SettingsFollowTheProgramHeader) {
     Installation inst;
     EXPECT_EQ(loadBackupSettings(inst.store).destination, defaultBackupDestination());
     saveBackupSettings(inst.store, {"/srv/b/", BackupMode::Overwrite});
@@ -98,8 +96,7 @@ TEST(BackupTest, SettingsFollowTheProgramHeader)
     EXPECT_EQ(s.mode, BackupMode::Overwrite);
 }
 
-TEST(RepairTest, RenumbersTheLearningBoxAndKeepsEverything)
-{
+TEST(RepairTest, RenumbersTheLearningBoxAndKeepsEverything) {
     Installation inst;
     auto& s = inst.store;
     s.exec(R"(INSERT INTO "WWW"."WKTBL0" (renNo, code1, F) VALUES (12, '50300', 0), (3, '50100', 1), (7, '50200', 0))");

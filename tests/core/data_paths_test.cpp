@@ -17,24 +17,22 @@ using koeki::util::Date;
 namespace {
 
 // Makes folder/ a data path whose head carries the given tag.
-void makeDataPath(const std::string& folder, const char* tag)
-{
+void makeDataPath(const std::string& folder, const char* tag) {
     std::filesystem::create_directories(folder);
     Store s;
     s.attach(Db::AAA, folder);
     s.createTable(Db::AAA, store::schema::head());
-    s.exec(R"(INSERT INTO "AAA"."head" (PassWord) VALUES (?))", {tag ? store::Value{std::string(tag)} : store::Value{}});
+    s.exec(R"(INSERT INTO "AAA"."head" (PassWord) VALUES (?))",
+           {tag ? store::Value{std::string(tag)} : store::Value{}});
 }
 
-std::string tagOf(const std::string& folder)
-{
+std::string tagOf(const std::string& folder) {
     Store s;
     s.attach(Db::AAA, folder, true);
     return s.queryOne(R"(SELECT PassWord FROM "AAA"."head")")->getText("PassWord");
 }
 
-TEST(DataPathTest, EditionTagCheck)
-{
+TEST(DataPathTest, EditionTagCheck) {
     Installation inst(false);
     struct Case {
         const char* tag;
@@ -57,7 +55,8 @@ TEST(DataPathTest, EditionTagCheck)
         makeDataPath(folder, c.tag);
         auto r = editionTagCheck(folder, c.variant);
         EXPECT_EQ(r.has_value(), c.message != nullptr);
-        if (r && c.message) EXPECT_EQ(*r, c.message);
+        if (r && c.message)
+            EXPECT_EQ(*r, c.message);
         EXPECT_EQ(tagOf(folder), c.storedAfter);
     }
     std::filesystem::create_directories(inst.home() + "empty");
@@ -65,8 +64,7 @@ TEST(DataPathTest, EditionTagCheck)
               std::optional<std::string>(kMsgNotDataDirectory));
 }
 
-TEST(DataPathTest, DialogProposesTheDefaultYear)
-{
+TEST(DataPathTest, DialogProposesTheDefaultYear) {
     Installation inst(false);
     EXPECT_EQ(prepareDataPathDialog(inst.store, inst.session, Date::fromYmd(2017, 2, 15)), "2016/");
     EXPECT_EQ(inst.store.queryOne(R"(SELECT PathName1 FROM "HM"."headM")")->getText("PathName1"), "2016/");
@@ -74,8 +72,7 @@ TEST(DataPathTest, DialogProposesTheDefaultYear)
     EXPECT_EQ(absoluteExample(2016, inst.home()), "(例２) /home/…/2016/");
 }
 
-TEST(DataPathTest, AcceptCreatesANewFolderAndRefusesForeignOnes)
-{
+TEST(DataPathTest, AcceptCreatesANewFolderAndRefusesForeignOnes) {
     Installation inst(false);
     auto r = acceptDataPath(inst.store, inst.session, "2016");
     EXPECT_TRUE(r.accepted);
@@ -97,16 +94,14 @@ TEST(DataPathTest, AcceptCreatesANewFolderAndRefusesForeignOnes)
     EXPECT_EQ(r.message, kMsgCannotCreateFolder);
 }
 
-TEST(DataPathTest, BrowsedFolderInsideTheProgramDirectoryBecomesRelative)
-{
+TEST(DataPathTest, BrowsedFolderInsideTheProgramDirectoryBecomesRelative) {
     EXPECT_EQ(browsedFolderText("/opt/koeki/", "/opt/koeki/2016"), "2016/");
     EXPECT_EQ(browsedFolderText("/opt/koeki/", "/opt/koeki/a/2016/"), "a/2016/");
     EXPECT_EQ(browsedFolderText("/opt/koeki/", "/srv/data/2016"), "/srv/data/2016/");
     EXPECT_EQ(browsedFolderText("/opt/koeki/", "/opt/koekix/2016"), "/opt/koekix/2016/");
 }
 
-TEST(DataPathTest, PathsAreNormalised)
-{
+TEST(DataPathTest, PathsAreNormalised) {
     EXPECT_EQ(normaliseDataPath("2016\\"), "2016/");
     EXPECT_EQ(normaliseDataPath("　2016 "), "2016/");
     EXPECT_EQ(normaliseDataPath(""), "");
@@ -114,8 +109,7 @@ TEST(DataPathTest, PathsAreNormalised)
     EXPECT_EQ(absoluteDataPath("/opt/koeki/", "/srv/2016/"), "/srv/2016/");
 }
 
-TEST(DataPathTest, RegistryAddsSelectsAndDeletes)
-{
+TEST(DataPathTest, RegistryAddsSelectsAndDeletes) {
     Installation inst;
     auto first = addPathRecRow(inst.store);
     EXPECT_EQ(first.no, 1);

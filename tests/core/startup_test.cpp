@@ -19,14 +19,12 @@ using koeki::util::Date;
 
 namespace {
 
-std::string fileText(const std::filesystem::path& p)
-{
+std::string fileText(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(StartupTest, MissingHeaderMeansNoEnvironment)
-{
+TEST(StartupTest, MissingHeaderMeansNoEnvironment) {
     TempDir empty;
     Store store;
     Session session;
@@ -34,8 +32,7 @@ TEST(StartupTest, MissingHeaderMeansNoEnvironment)
     EXPECT_FALSE(std::filesystem::exists(empty.path() / store::kDatabaseFile)); // nothing left behind
 }
 
-TEST(StartupTest, LoginChecksUserViewOnlyAndMasterPasswords)
-{
+TEST(StartupTest, LoginChecksUserViewOnlyAndMasterPasswords) {
     Installation inst(false);
     auto& s = inst.session;
     EXPECT_TRUE(login(inst.store, s, "4817").accepted); // the default while none is set
@@ -46,7 +43,10 @@ TEST(StartupTest, LoginChecksUserViewOnlyAndMasterPasswords)
     struct Case {
         const char* typed;
         bool accepted, viewOnly;
-    } cases[] = {{"2468", true, false}, {"4817", false, false}, {"13579", true, true}, {"", false, false},
+    } cases[] = {{"2468", true, false},
+                 {"4817", false, false},
+                 {"13579", true, true},
+                 {"", false, false},
                  {"0000", false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -60,8 +60,7 @@ TEST(StartupTest, LoginChecksUserViewOnlyAndMasterPasswords)
     EXPECT_TRUE(login(inst.store, s, "9999").accepted);
 }
 
-TEST(StartupTest, PasswordsAreNeverStoredInTheClear)
-{
+TEST(StartupTest, PasswordsAreNeverStoredInTheClear) {
     Installation inst(false);
     setPassword(inst.store, PasswordKind::User, "2468");
     setPassword(inst.store, PasswordKind::ViewOnly, "13579");
@@ -72,8 +71,7 @@ TEST(StartupTest, PasswordsAreNeverStoredInTheClear)
 }
 
 // Installations from older releases kept the passwords as numbers in headM.PM5 and PM4.
-TEST(StartupTest, ClearPasswordsOfOlderReleasesBecomeHashes)
-{
+TEST(StartupTest, ClearPasswordsOfOlderReleasesBecomeHashes) {
     Installation inst(false);
     inst.store.exec(R"(UPDATE "HM"."headM" SET PM5=123, PM4=4567)");
     inst.store.detach(Db::HM);
@@ -87,8 +85,7 @@ TEST(StartupTest, ClearPasswordsOfOlderReleasesBecomeHashes)
     EXPECT_TRUE(login(inst.store, s, "04567").viewOnly);
 }
 
-TEST(StartupTest, CorporationNameLosesItsBlanks)
-{
+TEST(StartupTest, CorporationNameLosesItsBlanks) {
     Installation inst(false);
     EXPECT_FALSE(registerCorporationName(inst.store, inst.session, "　 "));
     EXPECT_TRUE(registerCorporationName(inst.store, inst.session, "　社団法人　 ○○会 "));
@@ -96,8 +93,7 @@ TEST(StartupTest, CorporationNameLosesItsBlanks)
     EXPECT_EQ(inst.store.queryOne(R"(SELECT "法人名" FROM "HM"."headM")")->getText("法人名"), "社団法人○○会");
 }
 
-TEST(StartupTest, NewDataPathTakesTheFiscalYearContainingToday)
-{
+TEST(StartupTest, NewDataPathTakesTheFiscalYearContainingToday) {
     struct Case {
         Date today;
         int start, end;
@@ -118,8 +114,7 @@ TEST(StartupTest, NewDataPathTakesTheFiscalYearContainingToday)
     }
 }
 
-TEST(StartupTest, InitialisationFillsTheUnitChoice)
-{
+TEST(StartupTest, InitialisationFillsTheUnitChoice) {
     Installation inst;
     auto& st = inst.store;
     EXPECT_EQ(st.rowCount(Db::AAA, "BUMON"), 20);
@@ -135,8 +130,7 @@ TEST(StartupTest, InitialisationFillsTheUnitChoice)
     EXPECT_EQ(inst.session.taxClassLabels[1], "課　税");
 }
 
-TEST(StartupTest, UnreadableDataPathFails)
-{
+TEST(StartupTest, UnreadableDataPathFails) {
     Installation inst;
     std::filesystem::path blocker = inst.dir.path() / "file";
     std::ofstream(blocker) << "x";
@@ -145,8 +139,7 @@ TEST(StartupTest, UnreadableDataPathFails)
     EXPECT_EQ(inst.session.currentUnit, -1);
 }
 
-TEST(StartupTest, WorkHeadPeriodFollowsTheFiscalStart)
-{
+TEST(StartupTest, WorkHeadPeriodFollowsTheFiscalStart) {
     Installation inst;
     inst.store.exec(R"(UPDATE "AAA"."head" SET "会計期首"=20160229)");
     resetWorkHeadPeriod(inst.store);

@@ -15,8 +15,7 @@ namespace {
 
 struct UnitChoiceTest : ::testing::Test {
     Installation inst;
-    void SetUp() override
-    {
+    void SetUp() override {
         auto& st = inst.store;
         st.exec(R"(UPDATE "AAA"."BUMON" SET "Bumonmei"='合計', F1=0 WHERE code=0)");
         st.exec(R"(UPDATE "AAA"."BUMON" SET "Bumonmei"='一般会計', F1=1 WHERE code=1)");
@@ -28,14 +27,14 @@ struct UnitChoiceTest : ::testing::Test {
     void reinit() { ASSERT_TRUE(initialiseDataPath(inst.store, inst.session, Date::fromYmd(2016, 3, 15))); }
 };
 
-TEST_F(UnitChoiceTest, SubtotalsAndEmptyEntriesCannotBeChosen)
-{
+TEST_F(UnitChoiceTest, SubtotalsAndEmptyEntriesCannotBeChosen) {
     struct Case {
         int entry;
         bool selectable;
         const char* message;
-    } cases[] = {{0, true, ""},  {1, true, ""},  {2, true, ""}, {3, false, kMsgSubtotalUnit},
-                 {4, false, kMsgSubtotalUnit}, {5, false, ""}, {-1, false, ""}, {20, false, ""}};
+    } cases[] = {
+        {0, true, ""},  {1, true, ""},   {2, true, ""},  {3, false, kMsgSubtotalUnit}, {4, false, kMsgSubtotalUnit},
+        {5, false, ""}, {-1, false, ""}, {20, false, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
         auto r = validateUnitChoice(inst.store, inst.session, c.entry);
@@ -44,8 +43,7 @@ TEST_F(UnitChoiceTest, SubtotalsAndEmptyEntriesCannotBeChosen)
     }
 }
 
-TEST_F(UnitChoiceTest, UnitPermissionComparesTheLoginText)
-{
+TEST_F(UnitChoiceTest, UnitPermissionComparesTheLoginText) {
     inst.store.exec(R"(UPDATE "HM"."headM" SET PM8=1)");
     setUnitPassword(inst.store, 1, "4817");
     setUnitPassword(inst.store, 2, "0481");
@@ -64,8 +62,7 @@ TEST_F(UnitChoiceTest, UnitPermissionComparesTheLoginText)
 }
 
 // Older data paths kept the unit password as a number in BUMON.F2; leading zeros never counted.
-TEST_F(UnitChoiceTest, ClearUnitPasswordsBecomeHashes)
-{
+TEST_F(UnitChoiceTest, ClearUnitPasswordsBecomeHashes) {
     inst.store.exec(R"(UPDATE "HM"."headM" SET PM8=1)");
     inst.store.exec(R"(UPDATE "AAA"."BUMON" SET F2=4817 WHERE code=1)");
     inst.store.exec(R"(UPDATE "AAA"."BUMON" SET F2=481 WHERE code=2)");
@@ -76,8 +73,7 @@ TEST_F(UnitChoiceTest, ClearUnitPasswordsBecomeHashes)
     EXPECT_FALSE(validateUnitChoice(inst.store, inst.session, 2).selectable);
 }
 
-TEST_F(UnitChoiceTest, CommitFillsTheWorkHead)
-{
+TEST_F(UnitChoiceTest, CommitFillsTheWorkHead) {
     inst.session.corporationName = "○○会";
     inst.store.exec(R"(UPDATE "AAA"."head" SET "代表者"='山田', "職印１"='理事長', PM1=0, PM2=0)");
     inst.store.exec(R"(INSERT INTO "WWW"."head" ("代表者", "職印１", "自期日") VALUES ('前の人', '古い', 20160501))");
@@ -92,10 +88,10 @@ TEST_F(UnitChoiceTest, CommitFillsTheWorkHead)
     auto w = inst.store.queryOne(R"(SELECT * FROM "WWW"."head")");
     EXPECT_EQ(w->getText("法人名"), "○○会");
     EXPECT_EQ(w->getText("施設名"), "公益会計");
-    EXPECT_EQ(w->getText("代表者"), "前の人");  // already set: kept
-    EXPECT_EQ(w->getText("職印１"), "理事長");  // seals always follow the data path
-    EXPECT_EQ(w->getInt("自期日"), 20160501);   // the last report period stays
-    EXPECT_EQ(w->getInt("至期日"), 20170331);   // empty: taken from the data path
+    EXPECT_EQ(w->getText("代表者"), "前の人"); // already set: kept
+    EXPECT_EQ(w->getText("職印１"), "理事長"); // seals always follow the data path
+    EXPECT_EQ(w->getInt("自期日"), 20160501);  // the last report period stays
+    EXPECT_EQ(w->getInt("至期日"), 20170331);  // empty: taken from the data path
     EXPECT_EQ(w->getInt("会計期首"), 20160401);
 
     commitUnitChoice(inst.store, inst.session, -1);
@@ -103,8 +99,7 @@ TEST_F(UnitChoiceTest, CommitFillsTheWorkHead)
     EXPECT_EQ(inst.session.currentUnitName, "");
 }
 
-TEST_F(UnitChoiceTest, MenuFollowsTheEntryAndTheCashEntrySwitch)
-{
+TEST_F(UnitChoiceTest, MenuFollowsTheEntryAndTheCashEntrySwitch) {
     auto v = menuVisibility(inst.store, inst.session, 1, false);
     EXPECT_TRUE(v.voucherEntry);
     EXPECT_TRUE(v.cashEntry); // no Regist row 400: as designed
@@ -132,8 +127,7 @@ TEST_F(UnitChoiceTest, MenuFollowsTheEntryAndTheCashEntrySwitch)
     EXPECT_FALSE(menuVisibility(inst.store, inst.session, 1, false).unitDataPanel);
 }
 
-TEST(TaxRateTest, RateChangesOnItsFirstDay)
-{
+TEST(TaxRateTest, RateChangesOnItsFirstDay) {
     struct Case {
         Date d;
         double factor, rate, national;
@@ -154,8 +148,7 @@ TEST(TaxRateTest, RateChangesOnItsFirstDay)
     }
 }
 
-TEST(TaxRateTest, LabelsFollowTheTaxMethod)
-{
+TEST(TaxRateTest, LabelsFollowTheTaxMethod) {
     Installation inst;
     inst.store.exec(R"(UPDATE "AAA"."head" SET PM3=1)");
     prepareTaxClassLabels(inst.store, inst.session);

@@ -14,8 +14,7 @@ using koeki::store::Db;
 namespace {
 
 Account acct(std::string code, std::string name, std::optional<int> a, std::optional<int> b, std::optional<int> c,
-             std::optional<int> d = {}, std::optional<int> g = {}, std::optional<int> h = {})
-{
+             std::optional<int> d = {}, std::optional<int> g = {}, std::optional<int> h = {}) {
     Account x{std::move(code), std::move(name), {}};
     x.flags.a = a;
     x.flags.b = b;
@@ -29,8 +28,7 @@ Account acct(std::string code, std::string name, std::optional<int> a, std::opti
 struct ChartTest : ::testing::Test {
     test::Installation inst;
     store::Store& s = inst.store;
-    void SetUp() override
-    {
+    void SetUp() override {
         s.exec(R"(UPDATE "AAA"."BUMON" SET "Bumonmei"='合　計' WHERE code=0)");
         s.exec(R"(UPDATE "AAA"."BUMON" SET "Bumonmei"='一般会計', F1=1 WHERE code=1)");
         s.exec(R"(UPDATE "AAA"."BUMON" SET "Bumonmei"='公益会計', F1=1 WHERE code=2)");
@@ -50,8 +48,7 @@ struct ChartTest : ::testing::Test {
     std::int64_t count(const std::string& sql) { return s.queryOne(sql)->getInt("n"); }
 };
 
-TEST_F(ChartTest, PostingChecks)
-{
+TEST_F(ChartTest, PostingChecks) {
     EXPECT_EQ(saveAccount(s, acct("1000", "短い", 0, 1, 0), ""), std::optional<std::string>(kMsgBadAccountCode));
     EXPECT_EQ(saveAccount(s, acct("１０００", "全角", 0, 1, 0), ""), std::optional<std::string>(kMsgBadAccountCode));
     EXPECT_EQ(saveAccount(s, acct("10110", "重複", 0, 1, 0), ""), std::optional<std::string>(kMsgDuplicateAccountCode));
@@ -65,7 +62,8 @@ TEST_F(ChartTest, PostingChecks)
     // Renaming a code carries its sub-accounts along.
     ASSERT_FALSE(saveAccount(s, acct("10120", "現金", 0, 1, 0, 1), "10110"));
     EXPECT_EQ(subAccounts(s, "10120").size(), 2u);
-    EXPECT_EQ(subAccountWindowRefusal(acct("10000", "見出し", 9, 1, 0)), std::optional<std::string>(kMsgNotPostingAccount));
+    EXPECT_EQ(subAccountWindowRefusal(acct("10000", "見出し", 9, 1, 0)),
+              std::optional<std::string>(kMsgNotPostingAccount));
     EXPECT_EQ(subAccountWindowRefusal(acct("10300", "預金", 0, 1, 0)), std::optional<std::string>(""));
     EXPECT_EQ(subAccountWindowRefusal(acct("10300", "預金", 0, 1, 0, 1)), std::nullopt);
     EXPECT_FALSE(subAccountPanelVisible(acct("11100", "基本財産", 0, 1, 0, 1, 11), false));
@@ -73,8 +71,7 @@ TEST_F(ChartTest, PostingChecks)
     EXPECT_FALSE(subAccountPanelVisible(acct("10110", "現金", 0, 1, 0, 1), true));
 }
 
-TEST_F(ChartTest, PostableAccounts)
-{
+TEST_F(ChartTest, PostableAccounts) {
     struct Case {
         Account a;
         bool postable;
@@ -88,11 +85,11 @@ TEST_F(ChartTest, PostableAccounts)
         {acct("12100", "連携先", 0, 1, 0, {}, 905), false},
         {acct("42100", "連携先P/L", 0, 2, 0, {}, 905), true},
     };
-    for (const auto& c : cases) EXPECT_EQ(isPostable(c.a), c.postable) << c.a.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(isPostable(c.a), c.postable) << c.a.name;
 }
 
-TEST_F(ChartTest, InternalTransactionsAreMarkedOnOpening)
-{
+TEST_F(ChartTest, InternalTransactionsAreMarkedOnOpening) {
     ASSERT_FALSE(saveAccount(s, acct("45100", "他会計からの繰入", 0, 2, 1), ""));
     ASSERT_FALSE(saveAccount(s, acct("55100", "他会計への繰出", 0, 2, 0, {}, 12), ""));
     ASSERT_FALSE(saveAccount(s, acct("45000", "他会計からの繰入計", 3, 2, 1), ""));
@@ -102,8 +99,7 @@ TEST_F(ChartTest, InternalTransactionsAreMarkedOnOpening)
     EXPECT_FALSE(account(s, "45000")->flags.g.has_value());
 }
 
-TEST_F(ChartTest, PropagationFollowsTheChart)
-{
+TEST_F(ChartTest, PropagationFollowsTheChart) {
     propagateChart(s, inst.session, true);
     // Units 0, 1, 2 are named: three rows per account, none for the unnamed units.
     EXPECT_EQ(count(R"(SELECT count(*) n FROM "AAA"."Mkamoku")"), 9);
@@ -147,8 +143,7 @@ TEST_F(ChartTest, PropagationFollowsTheChart)
     EXPECT_EQ(s.rowCount(Db::WWW, "kamoku"), 3);
 }
 
-TEST_F(ChartTest, PerUnitNamesAreFilledBeforeEditing)
-{
+TEST_F(ChartTest, PerUnitNamesAreFilledBeforeEditing) {
     propagateChart(s, inst.session, true);
     s.exec(R"(UPDATE "AAA"."Mhojokamoku" SET "補助科目名"=NULL WHERE B_ID=1)");
     s.exec(R"(DELETE FROM "AAA"."Mhojokamoku" WHERE B_ID=2)");
@@ -159,8 +154,7 @@ TEST_F(ChartTest, PerUnitNamesAreFilledBeforeEditing)
     EXPECT_EQ(unitSubAccountNames(s, 2, "10110")[0].name, "レジ");
 }
 
-TEST_F(ChartTest, CodeRenumberingCarriesVouchersAlong)
-{
+TEST_F(ChartTest, CodeRenumberingCarriesVouchersAlong) {
     propagateChart(s, inst.session, true);
     s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT)
               VALUES (10001, 1, 20160401, '50100', '10110', 100, 100, 1))");
@@ -179,8 +173,7 @@ TEST_F(ChartTest, CodeRenumberingCarriesVouchersAlong)
     EXPECT_EQ(account(s, "20000")->name, "現金");
 }
 
-TEST_F(ChartTest, SequenceRenumberingKeepsTheOrder)
-{
+TEST_F(ChartTest, SequenceRenumberingKeepsTheOrder) {
     FundLine f;
     f.sno = 7;
     f.code = "*****";
@@ -196,8 +189,7 @@ TEST_F(ChartTest, SequenceRenumberingKeepsTheOrder)
     EXPECT_EQ(count(R"(SELECT count(*) n FROM "AAA"."Mkamoku2" WHERE SNo=200 AND code='50100')"), 3);
 }
 
-TEST_F(ChartTest, CheckTableShowsLinksAndTheirFaults)
-{
+TEST_F(ChartTest, CheckTableShowsLinksAndTheirFaults) {
     ASSERT_FALSE(saveAccount(s, acct("41100", "受取寄付金", 0, 2, 1, {}, {}, 21), ""));
     ASSERT_FALSE(saveAccount(s, acct("41200", "受取補助金", 0, 2, 1, {}, {}, 22), ""));
     for (int sno : {300, 400}) {
@@ -212,7 +204,8 @@ TEST_F(ChartTest, CheckTableShowsLinksAndTheirFaults)
     auto rows = buildCheckTable(s);
     auto find = [&](const std::string& code) {
         for (auto& r : rows)
-            if (r.code == code) return r;
+            if (r.code == code)
+                return r;
         return CheckRow{};
     };
     EXPECT_EQ(find("50100").codeL, "50100");
@@ -223,8 +216,7 @@ TEST_F(ChartTest, CheckTableShowsLinksAndTheirFaults)
     EXPECT_EQ(s.rowCount(Db::WWW, "WTBL"), static_cast<std::int64_t>(rows.size()));
 }
 
-TEST_F(ChartTest, CsvExchangeOfTheChart)
-{
+TEST_F(ChartTest, CsvExchangeOfTheChart) {
     exportChartCsv(s, inst.home());
     deleteAccount(s, "10110");
     ASSERT_FALSE(saveAccount(s, acct("99999", "余分", 0, 2, 0), ""));
@@ -238,8 +230,7 @@ TEST_F(ChartTest, CsvExchangeOfTheChart)
     EXPECT_EQ(fundLines(s)[0].name, "消耗品費支出");
 }
 
-TEST_F(ChartTest, FundNamesFromAccounts)
-{
+TEST_F(ChartTest, FundNamesFromAccounts) {
     ASSERT_FALSE(saveAccount(s, acct("50100", "事業費／消耗品費", 0, 2, 0), "50100"));
     copyFundNamesFromAccounts(s);
     EXPECT_EQ(fundLines(s)[0].name, "　　　　消耗品費支出");
@@ -249,8 +240,7 @@ TEST_F(ChartTest, FundNamesFromAccounts)
 
 namespace {
 // A template folder holds only the chart: the hidden renumbering tools work there too.
-TEST(ChartTemplateTest, RenumberingWorksOnATemplateFolder)
-{
+TEST(ChartTemplateTest, RenumberingWorksOnATemplateFolder) {
     test::Installation inst(false);
     store::Store tmpl;
     tmpl.attach(store::Db::AAA, inst.home() + "Data1/", true);

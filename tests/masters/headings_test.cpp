@@ -9,18 +9,12 @@ namespace {
 // A slice of a chart: a small-account group (total first, members after), a plain account, then
 // the middle and major totals that follow what they add up.
 const std::vector<ChartRow> chart = {
-    {"10100", 0, 0, "　現金"},
-    {"10200", 1, 0, "　預金"},
-    {"10210", 0, 1, "　　普通預金"},
-    {"10220", 0, 1, "　　定期預金"},
-    {"10900", 2, 0, "　流動資産合計"},
-    {"11000", 0, 0, "　土地"},
-    {"11900", 2, 0, "　固定資産合計"},
-    {"19000", 3, 0, "資産合計"},
+    {"10100", 0, 0, "　現金"},         {"10200", 1, 0, "　預金"},         {"10210", 0, 1, "　　普通預金"},
+    {"10220", 0, 1, "　　定期預金"},   {"10900", 2, 0, "　流動資産合計"}, {"11000", 0, 0, "　土地"},
+    {"11900", 2, 0, "　固定資産合計"}, {"19000", 3, 0, "資産合計"},
 };
 
-TEST(HeadingsTest, SmallAccountAndPostingAccount)
-{
+TEST(HeadingsTest, SmallAccountAndPostingAccount) {
     struct Case {
         const char* code;
         HeadingNames expected;
@@ -40,8 +34,7 @@ TEST(HeadingsTest, SmallAccountAndPostingAccount)
     }
 }
 
-TEST(HeadingsTest, StopsAtTheStartOfTheChart)
-{
+TEST(HeadingsTest, StopsAtTheStartOfTheChart) {
     std::vector<ChartRow> rows = {{"1", 0, 1, "小科目"}, {"2", 3, 0, "大科目"}};
     auto h = headingsIn(rows, "1");
     EXPECT_EQ(h.smallAccount, "小科目");

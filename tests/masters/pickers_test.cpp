@@ -12,8 +12,7 @@ using koeki::store::Db;
 namespace {
 
 Account acct(std::string code, std::optional<int> a, std::optional<int> b, std::optional<int> g = {},
-             std::optional<int> h = {})
-{
+             std::optional<int> h = {}) {
     Account x{std::move(code), "", {}};
     x.flags.a = a;
     x.flags.b = b;
@@ -22,8 +21,7 @@ Account acct(std::string code, std::optional<int> a, std::optional<int> b, std::
     return x;
 }
 
-TEST(PickerRulesTest, WhatMayBeChosen)
-{
+TEST(PickerRulesTest, WhatMayBeChosen) {
     struct Case {
         const char* what;
         bool choosable;
@@ -41,11 +39,11 @@ TEST(PickerRulesTest, WhatMayBeChosen)
         {"fund line", fundLineChoosable({100, "50100", "", {0}}), true},
         {"fund heading", fundLineChoosable({100, "*****", "", {9}}), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.choosable, c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.choosable, c.expected) << c.what;
 }
 
-TEST(PickerRulesTest, Keys)
-{
+TEST(PickerRulesTest, Keys) {
     std::vector<PickerRow> rows = {{"10000", "10000", "資産の部", {}, false, false},
                                    {"10110", "10110", "現金", {}, true, true},
                                    {"50100", "50100", "消耗品費", {}, true, false},
@@ -72,7 +70,8 @@ TEST(PickerRulesTest, Keys)
     EXPECT_EQ(pickerKey(rows, 0, jump, PickerKey::Enter).row, 4u);
 
     // Fund lines jump on their sequence number as a number.
-    std::vector<PickerRow> funds = {{"100", "", "", 100, false}, {"900", "", "", 900, true}, {"1200", "", "", 1200, true}};
+    std::vector<PickerRow> funds = {
+        {"100", "", "", 100, false}, {"900", "", "", 900, true}, {"1200", "", "", 1200, true}};
     jump = "1000";
     EXPECT_EQ(pickerKey(funds, 0, jump, PickerKey::Enter).row, 2u);
 }
@@ -80,8 +79,7 @@ TEST(PickerRulesTest, Keys)
 struct DisplayMarksTest : ::testing::Test {
     test::Installation inst;
     store::Store& s = inst.store;
-    void SetUp() override
-    {
+    void SetUp() override {
         s.exec(R"(UPDATE "AAA"."BUMON" SET "Bumonmei"='一般 会計' WHERE code=1)");
         s.exec(R"(UPDATE "AAA"."BUMON" SET "Bumonmei"='公益会計' WHERE code=2)");
         s.exec(R"(INSERT INTO "AAA"."kamoku" (code, "科目名", FlgA, FlgB, FlgG, A00, A01, A02) VALUES
@@ -92,20 +90,19 @@ struct DisplayMarksTest : ::testing::Test {
                   ('50100', '消耗品費', 0, 2, NULL, 100, 50, 50),
                   ('50200', '通信費', 0, 2, NULL, 90, 50, 40))");
     }
-    std::map<std::string, std::string> marks()
-    {
+    std::map<std::string, std::string> marks() {
         std::map<std::string, std::string> out;
         for (auto& r : displayMarkRows(s)) {
             std::string m;
-            for (int i = 0; i <= 3; ++i) m += r.marks[i] ? "1" : ".";
+            for (int i = 0; i <= 3; ++i)
+                m += r.marks[i] ? "1" : ".";
             out[r.code] = m;
         }
         return out;
     }
 };
 
-TEST_F(DisplayMarksTest, BulkSettingMarksPostingAccountsOfNamedUnits)
-{
+TEST_F(DisplayMarksTest, BulkSettingMarksPostingAccountsOfNamedUnits) {
     int n = 0;
     auto titles = displayMarkTitles(s, &n);
     EXPECT_EQ(n, 3);
@@ -113,16 +110,19 @@ TEST_F(DisplayMarksTest, BulkSettingMarksPostingAccountsOfNamedUnits)
     EXPECT_EQ(titles[1], "一般会計");
     EXPECT_EQ(titles[3], " ");
     setAllDisplayMarks(s, true, n);
-    EXPECT_EQ(marks(), (std::map<std::string, std::string>{{"10000", "...."}, {"10110", "111."}, {"10200", ".11."},
-                                                           {"50000", "...."}, {"50100", "111."}, {"50200", "111."}}));
+    EXPECT_EQ(marks(), (std::map<std::string, std::string>{{"10000", "...."},
+                                                           {"10110", "111."},
+                                                           {"10200", ".11."},
+                                                           {"50000", "...."},
+                                                           {"50100", "111."},
+                                                           {"50200", "111."}}));
     setDisplayMarkColumn(s, 1, false);
     EXPECT_EQ(marks()["50100"], "1.1.");
     setAllDisplayMarks(s, false, n);
     EXPECT_EQ(marks()["10110"], "....");
 }
 
-TEST_F(DisplayMarksTest, ToggleRespectsEditability)
-{
+TEST_F(DisplayMarksTest, ToggleRespectsEditability) {
     auto rows = displayMarkRows(s);
     auto& heading = rows[0];
     auto& receivable = rows[2];
@@ -134,8 +134,7 @@ TEST_F(DisplayMarksTest, ToggleRespectsEditability)
     EXPECT_EQ(marks()["10200"], "....");
 }
 
-TEST_F(DisplayMarksTest, CsvRoundTripAndShortList)
-{
+TEST_F(DisplayMarksTest, CsvRoundTripAndShortList) {
     setAllDisplayMarks(s, true, 3);
     exportDisplayMarks(s, inst.home() + "marks.CSV");
     setAllDisplayMarks(s, false, 3);
@@ -156,8 +155,7 @@ TEST_F(DisplayMarksTest, CsvRoundTripAndShortList)
     EXPECT_FALSE(marked[0].choosable);
 }
 
-TEST(RatiosTest, TotalsMustComeTo0Or100)
-{
+TEST(RatiosTest, TotalsMustComeTo0Or100) {
     test::Installation inst;
     auto& s = inst.store;
     s.exec(R"(UPDATE "AAA"."BUMON" SET "Bumonmei"='一般会計' WHERE code=1)");

@@ -16,8 +16,7 @@ namespace {
 struct UnitsTest : ::testing::TestWithParam<int> { // numbering mode
     test::Installation inst;
     store::Store& s = inst.store;
-    void SetUp() override
-    {
+    void SetUp() override {
         inst.session.numberingMode = GetParam();
         for (int u = 1; u <= 4; ++u) {
             s.exec(R"(UPDATE "AAA"."BUMON" SET "Bumonmei"=?, F1=1 WHERE code=?)",
@@ -25,14 +24,15 @@ struct UnitsTest : ::testing::TestWithParam<int> { // numbering mode
             s.exec(R"(INSERT INTO "AAA"."Mkamoku" (B_ID, code, "予算") VALUES (?, '10110', ?))",
                    {std::int64_t(u), std::int64_t(u * 100)});
             std::int64_t sno = GetParam() == 1 ? u * 10000 + 1 : u;
-            s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lkingaku, FlgT) VALUES (?, 1, 20160401, ?, ?))",
-                   {sno, std::int64_t(u * 100), std::int64_t(u)});
+            s.exec(
+                R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lkingaku, FlgT) VALUES (?, 1, 20160401, ?, ?))",
+                {sno, std::int64_t(u * 100), std::int64_t(u)});
         }
-        s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lkingaku, FlgT) VALUES (990001, 1, 20160401, 7, 0))");
+        s.exec(
+            R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lkingaku, FlgT) VALUES (990001, 1, 20160401, 7, 0))");
     }
     // unit code → (name, budget of its Mkamoku row, amount and number of its voucher)
-    std::string unitState(int u)
-    {
+    std::string unitState(int u) {
         auto b = s.queryOne(R"(SELECT "Bumonmei" FROM "AAA"."BUMON" WHERE code=?)", {std::int64_t(u)});
         auto m = s.queryOne(R"(SELECT "予算" FROM "AAA"."Mkamoku" WHERE B_ID=?)", {std::int64_t(u)});
         auto v = s.queryOne(R"(SELECT SNo, Lkingaku FROM "AAA"."denpyou1" WHERE FlgT=?)", {std::int64_t(u)});
@@ -42,8 +42,7 @@ struct UnitsTest : ::testing::TestWithParam<int> { // numbering mode
     std::string sno(int unit, int n) { return std::to_string(GetParam() == 1 ? unit * 10000 + n : n); }
 };
 
-TEST_P(UnitsTest, MoveExchangesTwoUnits)
-{
+TEST_P(UnitsTest, MoveExchangesTwoUnits) {
     EXPECT_EQ(moveUnit(s, inst.session, "0", "3"), std::optional<std::string>(kMsgBadMove));
     EXPECT_EQ(moveUnit(s, inst.session, "3", "x"), std::optional<std::string>(kMsgBadMove));
     EXPECT_EQ(moveUnit(s, inst.session, "3", "5"), std::nullopt);
@@ -54,8 +53,7 @@ TEST_P(UnitsTest, MoveExchangesTwoUnits)
     EXPECT_EQ(s.queryOne(R"(SELECT FlgT FROM "AAA"."denpyou1" WHERE SNo=990001)")->getInt("FlgT"), 0);
 }
 
-TEST_P(UnitsTest, DeleteRemovesTheUnitAndClosesTheGap)
-{
+TEST_P(UnitsTest, DeleteRemovesTheUnitAndClosesTheGap) {
     deleteUnit(s, inst.session, 2);
     EXPECT_EQ(unitState(2), "会計3/300/300#" + sno(2, GetParam() == 1 ? 1 : 3));
     EXPECT_EQ(unitState(3), "会計4/400/400#" + sno(3, GetParam() == 1 ? 1 : 4));
@@ -64,8 +62,7 @@ TEST_P(UnitsTest, DeleteRemovesTheUnitAndClosesTheGap)
     EXPECT_EQ(s.rowCount(Db::AAA, "denpyou1"), 4);
 }
 
-TEST_P(UnitsTest, InsertOpensACodeAndWrapsUnit19)
-{
+TEST_P(UnitsTest, InsertOpensACodeAndWrapsUnit19) {
     s.exec(R"(UPDATE "AAA"."BUMON" SET "Bumonmei"='最後' WHERE code=19)");
     EXPECT_TRUE(insertUnit(s, inst.session, 2));
     EXPECT_EQ(unitState(2), "最後/-/-");
@@ -76,12 +73,12 @@ TEST_P(UnitsTest, InsertOpensACodeAndWrapsUnit19)
 
 INSTANTIATE_TEST_SUITE_P(BothNumberingModes, UnitsTest, ::testing::Values(0, 1));
 
-TEST(UnitRegistrationTest, TotalNameAndPermission)
-{
+TEST(UnitRegistrationTest, TotalNameAndPermission) {
     test::Installation inst;
     auto list = openUnitRegistration(inst.store);
     EXPECT_EQ(list.size(), 19u);
-    EXPECT_EQ(inst.store.queryOne(R"(SELECT "Bumonmei" FROM "AAA"."BUMON" WHERE code=0)")->getText("Bumonmei"), kTotalUnitName);
+    EXPECT_EQ(inst.store.queryOne(R"(SELECT "Bumonmei" FROM "AAA"."BUMON" WHERE code=0)")->getText("Bumonmei"),
+              kTotalUnitName);
     saveUnit(inst.store, {1, "　一般会計 ", 1});
     EXPECT_EQ(units(inst.store)[0].name, "一般会計");
     EXPECT_TRUE(templateChoiceEnabled(inst.store));
@@ -92,8 +89,7 @@ TEST(UnitRegistrationTest, TotalNameAndPermission)
     EXPECT_EQ(inst.session.unitPermissionSwitch, 1);
 }
 
-TEST(FiscalHeaderTest, ClosingStoresAndRefreshesTheSession)
-{
+TEST(FiscalHeaderTest, ClosingStoresAndRefreshesTheSession) {
     test::Installation inst;
     auto h = loadFiscalHeader(inst.store);
     EXPECT_EQ(h.fiscalStart, util::Date::fromYmd(2016, 4, 1));

@@ -18,39 +18,36 @@ using namespace koeki;
 
 namespace {
 
-void ensureGuiApplication()
-{
-    if (QGuiApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+void ensureGuiApplication() {
+    if (QGuiApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "koeki_render_tests";
     static char* argv[] = {name, nullptr};
     new QGuiApplication(argc, argv); // lives as long as the test program
 }
 
-std::string readFile(const std::string& path)
-{
+std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // Runs a poppler tool on a PDF and returns what it printed; pdftotext is told to print ("-").
-std::string run(const std::string& tool, const std::string& pdf, const std::string& out)
-{
+std::string run(const std::string& tool, const std::string& pdf, const std::string& out) {
     const std::string toStdout = tool.starts_with("pdftotext") ? " -" : "";
     const std::string cmd = tool + " '" + pdf + "'" + toStdout + " > '" + out + "' 2>/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     return readFile(out);
 }
 
-std::string withoutBlanks(std::string s)
-{
+std::string withoutBlanks(std::string s) {
     std::erase(s, ' ');
     return s;
 }
 
-std::vector<std::string> splitPages(const std::string& text)
-{
+std::vector<std::string> splitPages(const std::string& text) {
     std::vector<std::string> pages;
     std::size_t start = 0;
     for (std::size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
@@ -59,11 +56,11 @@ std::vector<std::string> splitPages(const std::string& text)
 }
 
 // Code points U+2E80-U+2FDF (CJK radicals): three-byte UTF-8 E2 BA 80 .. E2 BF 9F.
-bool hasRadical(const std::string& utf8)
-{
+bool hasRadical(const std::string& utf8) {
     for (std::size_t i = 0; i + 2 < utf8.size(); ++i) {
         const auto b0 = static_cast<unsigned char>(utf8[i]), b1 = static_cast<unsigned char>(utf8[i + 1]);
-        if (b0 == 0xE2 && b1 >= 0xBA && b1 <= 0xBF) return true;
+        if (b0 == 0xE2 && b1 >= 0xBA && b1 <= 0xBF)
+            return true;
     }
     return false;
 }
@@ -73,8 +70,7 @@ struct Word {
     std::string text;
 };
 
-std::vector<Word> wordsOfFirstPage(const std::string& bboxHtml)
-{
+std::vector<Word> wordsOfFirstPage(const std::string& bboxHtml) {
     const std::string page = bboxHtml.substr(0, bboxHtml.find("</page>"));
     static const std::regex word(
         R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
@@ -90,8 +86,7 @@ class ReportPainterTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ensureGuiApplication(); }
 
-    std::string pdf(const reports::Report& report, const std::string& name = "r.pdf")
-    {
+    std::string pdf(const reports::Report& report, const std::string& name = "r.pdf") {
         const std::string path = dir.str() + name;
         render::writePdf(report, QString::fromStdString(path));
         return path;
@@ -103,8 +98,7 @@ protected:
 
 // Copied or searched PDF text used to read ⾦ (U+2F8F), ⽅, ⽬, ⾼, ⽇, ⽉ (Kangxi radicals) for
 // 金, 方, 目, 高, 日, 月: the writer's ToUnicode map took the lowest code point of the shared glyph.
-TEST_F(ReportPainterTest, EveryPageCarriesTheHeadingAndReadsAsOrdinaryKanji)
-{
+TEST_F(ReportPainterTest, EveryPageCarriesTheHeadingAndReadsAsOrdinaryKanji) {
     const auto report = test::sampleTrialBalance(60);
     QPdfWriter counted(QString::fromStdString(dir.str() + "counted.pdf"));
     const int painted = render::paintReport(report, counted);
@@ -118,8 +112,9 @@ TEST_F(ReportPainterTest, EveryPageCarriesTheHeadingAndReadsAsOrdinaryKanji)
     for (std::size_t i = 0; i < pages.size(); ++i) {
         SCOPED_TRACE("page " + std::to_string(i + 1));
         const std::string page = withoutBlanks(pages[i]);
-        for (const char* expected : {"合計残高試算表", "2016年4月1日から", "2017年3月31日まで", "法人名公益財団法人みどり会",
-                                     "部門区分一般会計", "科目", "借方金額", "貸方金額", "理事長", "担当"})
+        for (const char* expected :
+             {"合計残高試算表", "2016年4月1日から", "2017年3月31日まで", "法人名公益財団法人みどり会",
+              "部門区分一般会計", "科目", "借方金額", "貸方金額", "理事長", "担当"})
             EXPECT_NE(page.find(expected), std::string::npos) << expected;
         EXPECT_NE(page.find("-" + std::to_string(i + 1) + "-"), std::string::npos);
     }
@@ -132,8 +127,7 @@ TEST_F(ReportPainterTest, EveryPageCarriesTheHeadingAndReadsAsOrdinaryKanji)
     EXPECT_NE(info.find("合計残高試算表"), std::string::npos) << "job title as the document title";
 }
 
-TEST_F(ReportPainterTest, EmbedsTheRenamedReportFonts)
-{
+TEST_F(ReportPainterTest, EmbedsTheRenamedReportFonts) {
     const std::string fonts = run("pdffonts", pdf(test::sampleTrialBalance(5)), dir.str() + "fonts.txt");
     std::regex embedded(R"(Koeki(Gothic|Mincho)\s.*\byes\b)");
     EXPECT_EQ(std::distance(std::sregex_iterator(fonts.begin(), fonts.end(), embedded), std::sregex_iterator()), 2)
@@ -142,8 +136,7 @@ TEST_F(ReportPainterTest, EmbedsTheRenamedReportFonts)
 }
 
 // Long texts are condensed into their boxes: nothing crosses a column rule or runs into the stamps.
-TEST_F(ReportPainterTest, TextsStayInsideTheirBoxes)
-{
+TEST_F(ReportPainterTest, TextsStayInsideTheirBoxes) {
     auto report = test::sampleTrialBalance(20);
     report.heading.title = "正味財産増減計算書内訳表（公益目的事業会計）";
     report.rows[1].cells[1] = test::sampleAmountCell(-123456789012LL);
@@ -151,7 +144,8 @@ TEST_F(ReportPainterTest, TextsStayInsideTheirBoxes)
     ASSERT_FALSE(words.empty());
 
     double total = 0;
-    for (const auto& c : report.columns) total += c.width;
+    for (const auto& c : report.columns)
+        total += c.width;
     const double left = 15 * kPt, width = 180 * kPt;
     const double nameRight = left + report.columns[0].width / total * width;
     const double firstAmountRight = left + (report.columns[0].width + report.columns[1].width) / total * width;
@@ -185,19 +179,19 @@ struct PagingCase {
     int pages;
 };
 
-void PrintTo(const PagingCase& c, std::ostream* os)
-{
+void PrintTo(const PagingCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class ReportPagingTest : public ReportPainterTest, public ::testing::WithParamInterface<PagingCase> {};
 
-TEST_P(ReportPagingTest, PagesAndPaper)
-{
+TEST_P(ReportPagingTest, PagesAndPaper) {
     const auto& c = GetParam();
     auto report = test::sampleTrialBalance(c.rows);
-    for (int i : c.breaksBefore) report.rows[static_cast<std::size_t>(i)].pageBreakBefore = true;
-    if (c.landscape) report.orientation = reports::Orientation::Landscape;
+    for (int i : c.breaksBefore)
+        report.rows[static_cast<std::size_t>(i)].pageBreakBefore = true;
+    if (c.landscape)
+        report.orientation = reports::Orientation::Landscape;
 
     QPdfWriter writer(QString::fromStdString(dir.str() + "p.pdf"));
     EXPECT_EQ(render::paintReport(report, writer), c.pages);
@@ -215,16 +209,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReportPagingTest,
                                            PagingCase{"no_rows", 0, {}, false, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ReportPainterTest, AReportWithoutRowsSaysSo)
-{
+TEST_F(ReportPainterTest, AReportWithoutRowsSaysSo) {
     auto report = test::sampleTrialBalance(0);
     const std::string page = withoutBlanks(text(pdf(report)));
     EXPECT_NE(page.find("印刷する行がありません。"), std::string::npos) << page;
     EXPECT_NE(page.find("合計残高試算表"), std::string::npos);
 }
 
-TEST_F(ReportPainterTest, AnUnwritablePathIsAnError)
-{
+TEST_F(ReportPainterTest, AnUnwritablePathIsAnError) {
     EXPECT_THROW(render::writePdf(test::sampleTrialBalance(3), QString::fromStdString(dir.str() + "no/such/dir/r.pdf")),
                  std::runtime_error);
 }

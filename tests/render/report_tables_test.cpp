@@ -15,8 +15,7 @@ using reports::Align;
 
 namespace {
 
-reports::Report smallReport()
-{
+reports::Report smallReport() {
     reports::Report r;
     r.jobTitle = "収支計算書";
     r.heading.title = "収 支 計 算 書";
@@ -40,23 +39,19 @@ reports::Report smallReport()
     return r;
 }
 
-std::string readFile(const std::string& path)
-{
+std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(ReportCsvTest, OneLinePerPrintedRowWithPlainFigures)
-{
-    EXPECT_EQ(render::reportCsv(smallReport()),
-              "\"科　目\",\"当期金額\",\"構成比\",\"備考\"\r\n"
-              "\"　現金預金\",1234567,12.5,\"預り \"\"仮\"\" 分, 他\"\r\n"
-              "\"　未払金\",-5000,0.032,\r\n"
-              "\"合計\",\"―\",,\r\n");
+TEST(ReportCsvTest, OneLinePerPrintedRowWithPlainFigures) {
+    EXPECT_EQ(render::reportCsv(smallReport()), "\"科　目\",\"当期金額\",\"構成比\",\"備考\"\r\n"
+                                                "\"　現金預金\",1234567,12.5,\"預り \"\"仮\"\" 分, 他\"\r\n"
+                                                "\"　未払金\",-5000,0.032,\r\n"
+                                                "\"合計\",\"―\",,\r\n");
 }
 
-TEST(ReportCsvTest, Cp932ForExchangeRefusesWhatItCannotHold)
-{
+TEST(ReportCsvTest, Cp932ForExchangeRefusesWhatItCannotHold) {
     auto report = smallReport();
     const std::string cp932 = render::reportCsvCp932(report);
     EXPECT_EQ(util::decodeCp932(cp932), render::reportCsv(report));
@@ -75,8 +70,7 @@ TEST(ReportCsvTest, Cp932ForExchangeRefusesWhatItCannotHold)
     }
 }
 
-TEST(ReportXlsxTest, HeadingFrozenCaptionsAndNumbers)
-{
+TEST(ReportXlsxTest, HeadingFrozenCaptionsAndNumbers) {
     test::TempDir dir;
     const std::string path = dir.str() + "r.xlsx";
     render::writeReportXlsx(smallReport(), path);

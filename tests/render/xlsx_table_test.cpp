@@ -9,8 +9,7 @@
 
 using namespace koeki::render;
 
-TEST(XlsxTableTest, WritesAWorkbookWithTextAndNumbers)
-{
+TEST(XlsxTableTest, WritesAWorkbookWithTextAndNumbers) {
     koeki::test::TempDir dir;
     TableExport t;
     t.sheet = "按分比";

@@ -11,23 +11,20 @@ namespace {
 struct SchemaTest : ::testing::Test {
     TempDir home;
     Store store;
-    void SetUp() override
-    {
+    void SetUp() override {
         std::filesystem::create_directories(home.path() / "data");
         std::filesystem::create_directories(home.path() / "WKData");
         store.attach(Db::HM, home.str());
         store.attach(Db::AAA, home.str() + "data/");
         store.attach(Db::WWW, home.str() + "WKData/");
     }
-    void runAll()
-    {
+    void runAll() {
         schema::runProgramDirectoryStep(store);
         schema::runDataPathStep(store);
         schema::runWorkDirectoryStep(store);
     }
     // Everything a step could change: the schema text of every object and every row.
-    std::string snapshot()
-    {
+    std::string snapshot() {
         std::string out;
         for (Db db : {Db::HM, Db::AAA, Db::WWW}) {
             for (auto& r : store.query(std::string("SELECT type, name, sql FROM \"") + dbName(db) +
@@ -35,7 +32,8 @@ struct SchemaTest : ::testing::Test {
                 out += asText(r.at(0)) + " " + asText(r.at(1)) + " " + asText(r.at(2)) + "\n";
                 if (asText(r.at(0)) == "table")
                     for (auto& row : store.query("SELECT * FROM " + Store::qualified(db, asText(r.at(1)))))
-                        for (auto& v : row.values()) out += asText(v) + "|";
+                        for (auto& v : row.values())
+                            out += asText(v) + "|";
             }
         }
         return out;
@@ -43,8 +41,7 @@ struct SchemaTest : ::testing::Test {
 };
 
 // The number of fields each table carries, as the program's other parts count them.
-TEST_F(SchemaTest, EveryTableHasItsFieldsInOrder)
-{
+TEST_F(SchemaTest, EveryTableHasItsFieldsInOrder) {
     runAll();
     struct Expect {
         Db db;
@@ -52,21 +49,21 @@ TEST_F(SchemaTest, EveryTableHasItsFieldsInOrder)
         std::size_t count;
     };
     const Expect expected[] = {
-        {Db::HM, schema::headM(), 28},         {Db::HM, schema::regist(), 51},
-        {Db::HM, schema::pathRec(), 3},        {Db::AAA, schema::head(), 40},
-        {Db::AAA, schema::bumon(), 6},         {Db::AAA, schema::kamoku(), 67},
-        {Db::AAA, schema::kamoku2(), 42},      {Db::AAA, schema::hojokamoku(), 3},
-        {Db::AAA, schema::mkamoku(), 40},      {Db::AAA, schema::mkamoku2(), 38},
-        {Db::AAA, schema::mhojokamoku(), 13},  {Db::AAA, schema::denpyou1(), 17},
-        {Db::AAA, schema::syohizei(), 12},     {Db::AAA, schema::regist2(), 61},
-        {Db::WWW, schema::head(), 40},         {Db::WWW, schema::workDenpyou1(), 17},
-        {Db::WWW, schema::workKamoku(), 39},   {Db::WWW, schema::workKamoku2(), 37},
+        {Db::HM, schema::headM(), 28},           {Db::HM, schema::regist(), 51},
+        {Db::HM, schema::pathRec(), 3},          {Db::AAA, schema::head(), 40},
+        {Db::AAA, schema::bumon(), 6},           {Db::AAA, schema::kamoku(), 67},
+        {Db::AAA, schema::kamoku2(), 42},        {Db::AAA, schema::hojokamoku(), 3},
+        {Db::AAA, schema::mkamoku(), 40},        {Db::AAA, schema::mkamoku2(), 38},
+        {Db::AAA, schema::mhojokamoku(), 13},    {Db::AAA, schema::denpyou1(), 17},
+        {Db::AAA, schema::syohizei(), 12},       {Db::AAA, schema::regist2(), 61},
+        {Db::WWW, schema::head(), 40},           {Db::WWW, schema::workDenpyou1(), 17},
+        {Db::WWW, schema::workKamoku(), 39},     {Db::WWW, schema::workKamoku2(), 37},
         {Db::WWW, schema::workHojokamoku(), 12}, {Db::WWW, schema::tukibetu(), 34},
-        {Db::WWW, schema::tukibetu2(), 35},    {Db::WWW, schema::bumonbetu(), 79},
-        {Db::WWW, schema::bumonbetu2(), 80},   {Db::WWW, schema::wktbl0(), 3},
-        {Db::WWW, schema::wktbl1(), 4},        {Db::WWW, schema::tekiyou(), 5},
-        {Db::WWW, schema::dmemH(), 3},         {Db::WWW, schema::dmem(), 23},
-        {Db::WWW, schema::inputMoto(), 17},    {Db::WWW, schema::wdenpyo(), 22},
+        {Db::WWW, schema::tukibetu2(), 35},      {Db::WWW, schema::bumonbetu(), 79},
+        {Db::WWW, schema::bumonbetu2(), 80},     {Db::WWW, schema::wktbl0(), 3},
+        {Db::WWW, schema::wktbl1(), 4},          {Db::WWW, schema::tekiyou(), 5},
+        {Db::WWW, schema::dmemH(), 3},           {Db::WWW, schema::dmem(), 23},
+        {Db::WWW, schema::inputMoto(), 17},      {Db::WWW, schema::wdenpyo(), 22},
         {Db::WWW, schema::wkBmn(), 50},
     };
     for (const auto& e : expected) {
@@ -86,8 +83,7 @@ TEST_F(SchemaTest, EveryTableHasItsFieldsInOrder)
     EXPECT_EQ(store.tableDef(Db::WWW, "Bumonbetu").fields[20].name, "部門２");
 }
 
-TEST_F(SchemaTest, EmptyDataPathGetsTablesAndTaxSeed)
-{
+TEST_F(SchemaTest, EmptyDataPathGetsTablesAndTaxSeed) {
     runAll();
     EXPECT_EQ(store.rowCount(Db::AAA, "syohizei"), 15);
     EXPECT_EQ(store.rowCount(Db::AAA, "kamoku"), 0);
@@ -104,16 +100,14 @@ TEST_F(SchemaTest, EmptyDataPathGetsTablesAndTaxSeed)
     EXPECT_TRUE(r->isNull("S1"));
 }
 
-TEST_F(SchemaTest, RunningTheStepsTwiceChangesNothing)
-{
+TEST_F(SchemaTest, RunningTheStepsTwiceChangesNothing) {
     runAll();
     auto first = snapshot();
     runAll();
     EXPECT_EQ(snapshot(), first);
 }
 
-TEST_F(SchemaTest, Regist2StaysMissingWhenTheOtherTablesExist)
-{
+TEST_F(SchemaTest, Regist2StaysMissingWhenTheOtherTablesExist) {
     runAll();
     store.dropTable(Db::AAA, "Regist2");
     schema::runDataPathStep(store);
@@ -121,11 +115,11 @@ TEST_F(SchemaTest, Regist2StaysMissingWhenTheOtherTablesExist)
 }
 
 // A data path and work directory written by an older release.
-TEST_F(SchemaTest, OlderLayoutsAreUpgradedInPlace)
-{
+TEST_F(SchemaTest, OlderLayoutsAreUpgradedInPlace) {
     auto oldHead = schema::head();
     for (auto& f : oldHead.fields)
-        if (f.name.rfind("職印", 0) == 0) f.width = 6;
+        if (f.name.rfind("職印", 0) == 0)
+            f.width = 6;
     auto oldBumon = schema::bumon();
     oldBumon.fields[2].width = 50;
     auto oldMkamoku = schema::mkamoku();
@@ -138,17 +132,23 @@ TEST_F(SchemaTest, OlderLayoutsAreUpgradedInPlace)
     oldWorkKamoku.fields.resize(36);
 
     for (auto def : schema::dataPathTables()) {
-        if (def.name == "Head") def = oldHead;
-        if (def.name == "BUMON") def = oldBumon;
-        if (def.name == "Mkamoku") def = oldMkamoku;
-        if (def.name == "kamoku") def = oldKamoku;
+        if (def.name == "Head")
+            def = oldHead;
+        if (def.name == "BUMON")
+            def = oldBumon;
+        if (def.name == "Mkamoku")
+            def = oldMkamoku;
+        if (def.name == "kamoku")
+            def = oldKamoku;
         store.createTable(Db::AAA, def);
     }
     store.createTable(Db::WWW, oldHead);
     store.createTable(Db::WWW, oldTekiyou);
     store.createTable(Db::WWW, oldWorkKamoku);
-    store.exec(R"(INSERT INTO "AAA"."Head" ("法人名", "職印１", "職印５", "PM1", "会計期首") VALUES ('○○会', '理事長', '監事', 1, 20160401))");
-    store.exec(R"(INSERT INTO "AAA"."BUMON" (code, "Bumonmei", "Path", F1) VALUES (1, '一般会計', 'C:\x', 1), (2, '公益会計', '', 0))");
+    store.exec(
+        R"(INSERT INTO "AAA"."Head" ("法人名", "職印１", "職印５", "PM1", "会計期首") VALUES ('○○会', '理事長', '監事', 1, 20160401))");
+    store.exec(
+        R"(INSERT INTO "AAA"."BUMON" (code, "Bumonmei", "Path", F1) VALUES (1, '一般会計', 'C:\x', 1), (2, '公益会計', '', 0))");
     store.exec(R"(INSERT INTO "AAA"."Mkamoku" (B_ID, code, "科目名", "期首繰越") VALUES (1, '10100', '現金', 5000))");
     store.exec(R"(INSERT INTO "WWW"."Head" ("法人名", "職印２") VALUES ('○○会', '会計'))");
 
@@ -195,8 +195,7 @@ TEST_F(SchemaTest, OlderLayoutsAreUpgradedInPlace)
     EXPECT_EQ(snapshot(), afterFirst);
 }
 
-TEST_F(SchemaTest, OldProgramHeaderGainsPathName3)
-{
+TEST_F(SchemaTest, OldProgramHeaderGainsPathName3) {
     auto old = schema::headM();
     old.fields.pop_back(); // no PathName3
     store.createTable(Db::HM, old);

@@ -11,15 +11,13 @@ namespace {
 struct StoreTest : ::testing::Test {
     TempDir dir;
     Store store;
-    void SetUp() override
-    {
+    void SetUp() override {
         store.attach(Db::AAA, dir.str());
         store.exec(R"(CREATE TABLE "AAA"."BUMON" (code INTEGER PRIMARY KEY, "Bumonmei" CHAR(40), F1 INTEGER))");
     }
 };
 
-TEST_F(StoreTest, TableNamesIgnoreCase)
-{
+TEST_F(StoreTest, TableNamesIgnoreCase) {
     store.exec(R"(INSERT INTO "AAA"."Bumon" (code, "Bumonmei") VALUES (1, '一般会計'))");
     EXPECT_TRUE(store.tableExists(Db::AAA, "bumon"));
     EXPECT_TRUE(store.tableExists(Db::AAA, "BUMON"));
@@ -30,8 +28,7 @@ TEST_F(StoreTest, TableNamesIgnoreCase)
     EXPECT_EQ(asText(row->at(1)), "一般会計"); // by position as well
 }
 
-TEST_F(StoreTest, NullStaysApartFromZero)
-{
+TEST_F(StoreTest, NullStaysApartFromZero) {
     store.exec(R"(INSERT INTO "AAA"."BUMON" (code, F1) VALUES (1, NULL), (2, 0))");
     auto rows = store.query(R"(SELECT F1 FROM "AAA"."BUMON" ORDER BY code)");
     ASSERT_EQ(rows.size(), 2u);
@@ -40,16 +37,14 @@ TEST_F(StoreTest, NullStaysApartFromZero)
     EXPECT_EQ(rows[0].getInt("F1"), 0); // null reads as 0 when asked as a number
 }
 
-TEST_F(StoreTest, ParametersAreNeverSql)
-{
+TEST_F(StoreTest, ParametersAreNeverSql) {
     std::string hostile = "x'); DROP TABLE \"AAA\".\"BUMON\"; --";
     store.exec(R"(INSERT INTO "AAA"."BUMON" (code, "Bumonmei") VALUES (?, ?))", {std::int64_t(3), hostile});
     EXPECT_TRUE(store.tableExists(Db::AAA, "BUMON"));
     EXPECT_EQ(store.queryOne(R"(SELECT "Bumonmei" FROM "AAA"."BUMON")")->getText("Bumonmei"), hostile);
 }
 
-TEST_F(StoreTest, TransactionRollsBackUnlessCommitted)
-{
+TEST_F(StoreTest, TransactionRollsBackUnlessCommitted) {
     try {
         Transaction tx(store);
         store.exec(R"(INSERT INTO "AAA"."BUMON" (code) VALUES (1))");
@@ -76,18 +71,18 @@ TEST_F(StoreTest, TransactionRollsBackUnlessCommitted)
     EXPECT_EQ(store.transactionDepth(), 0);
 }
 
-TEST_F(StoreTest, MustExistDoesNotCreateAFile)
-{
+TEST_F(StoreTest, MustExistDoesNotCreateAFile) {
     TempDir other;
     Store probe;
     EXPECT_THROW(probe.attach(Db::AAA, other.str(), true), StoreError);
     EXPECT_FALSE(std::filesystem::exists(other.path() / kDatabaseFile));
 }
 
-TEST_F(StoreTest, FieldDefinitionsReadBack)
-{
-    TableDef def{"t$", {text("名前", 40), varText("S1", 50), int16("F"), money("金額"), date("日"), real("比")},
-                 {"名前"}, {{"byDate", {"日", "名前"}}}};
+TEST_F(StoreTest, FieldDefinitionsReadBack) {
+    TableDef def{"t$",
+                 {text("名前", 40), varText("S1", 50), int16("F"), money("金額"), date("日"), real("比")},
+                 {"名前"},
+                 {{"byDate", {"日", "名前"}}}};
     store.createTable(Db::AAA, def);
     auto back = store.tableDef(Db::AAA, "T$");
     ASSERT_EQ(back.fields.size(), def.fields.size());

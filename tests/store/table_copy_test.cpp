@@ -18,9 +18,9 @@ namespace {
 struct TableUtilTest : ::testing::Test {
     TempDir dir;
     Store store;
-    TableDef def{"acct", {text("code", 5), text("name", 40), money("amount"), date("day"), real("ratio")}, {"code"}, {}};
-    void SetUp() override
-    {
+    TableDef def{
+        "acct", {text("code", 5), text("name", 40), money("amount"), date("day"), real("ratio")}, {"code"}, {}};
+    void SetUp() override {
         std::filesystem::create_directories(dir.path() / "a");
         std::filesystem::create_directories(dir.path() / "w");
         store.attach(Db::AAA, dir.str() + "a/");
@@ -29,15 +29,13 @@ struct TableUtilTest : ::testing::Test {
         store.exec(R"(INSERT INTO "AAA"."acct" VALUES ('10100', '現金', 1200000, 20160401, 0.5),
                                                      ('10200', '預金, "普通"', -3500, NULL, NULL))");
     }
-    std::vector<Record> rows(Db db, const std::string& t)
-    {
+    std::vector<Record> rows(Db db, const std::string& t) {
         return store.query("SELECT * FROM " + Store::qualified(db, t) + " ORDER BY rowid");
     }
     std::string file(const std::string& name) { return dir.str() + name; }
 };
 
-TEST_F(TableUtilTest, CopyCreatesTheDestinationAndMatchesByKey)
-{
+TEST_F(TableUtilTest, CopyCreatesTheDestinationAndMatchesByKey) {
     {
         Transaction tx(store);
         copyTable(tx, Db::AAA, "acct", Db::WWW, "acct", KeyMode::OneField);
@@ -60,8 +58,7 @@ TEST_F(TableUtilTest, CopyCreatesTheDestinationAndMatchesByKey)
     EXPECT_EQ(w[2].getText("name"), "有価証券");
 }
 
-TEST_F(TableUtilTest, SingleRowModeOverwritesTheFirstRow)
-{
+TEST_F(TableUtilTest, SingleRowModeOverwritesTheFirstRow) {
     store.createTable(Db::WWW, def);
     store.exec(R"(INSERT INTO "WWW"."acct" (code, name) VALUES ('00000', '古い'))");
     Transaction tx(store);
@@ -72,8 +69,7 @@ TEST_F(TableUtilTest, SingleRowModeOverwritesTheFirstRow)
     EXPECT_EQ(w[0].getText("name"), "現金");
 }
 
-TEST_F(TableUtilTest, CsvRoundTripKeepsCommasAndQuotes)
-{
+TEST_F(TableUtilTest, CsvRoundTripKeepsCommasAndQuotes) {
     exportCsv(store, Db::AAA, "acct", file("acct.csv"));
     std::ifstream in(file("acct.csv"), std::ios::binary);
     std::string bytes{std::istreambuf_iterator<char>(in), {}};
@@ -93,8 +89,7 @@ TEST_F(TableUtilTest, CsvRoundTripKeepsCommasAndQuotes)
     EXPECT_TRUE(back[1].isNull("day"));
 }
 
-TEST_F(TableUtilTest, ImportRefusesABadLineAndKeepsTheTable)
-{
+TEST_F(TableUtilTest, ImportRefusesABadLineAndKeepsTheTable) {
     auto enc = koeki::util::encodeCp932("\"code\",\"name\",\"amount\"\r\n\"10100\",\"現金\",\"1,500\"\r\n"
                                         "\"10900\",\"雑\",abc\r\n");
     std::ofstream(file("bad.csv"), std::ios::binary) << enc.bytes;
@@ -124,8 +119,7 @@ TEST_F(TableUtilTest, ImportRefusesABadLineAndKeepsTheTable)
     EXPECT_EQ(importCsv(store, file("missing.csv"), Db::AAA, "acct", KeyMode::SingleRow).rows, 0);
 }
 
-TEST_F(TableUtilTest, ExportRefusesCharactersShiftJisCannotCarry)
-{
+TEST_F(TableUtilTest, ExportRefusesCharactersShiftJisCannotCarry) {
     store.exec(R"(UPDATE "AAA"."acct" SET name='寄付😀' WHERE code='10200')");
     try {
         exportCsv(store, Db::AAA, "acct", file("x.csv"));

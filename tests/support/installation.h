@@ -16,15 +16,18 @@ struct Installation {
     store::Store store;
     core::Session session;
 
-    explicit Installation(bool withDataPath = true, util::Date today = util::Date::fromYmd(2016, 3, 15))
-    {
+    explicit Installation(bool withDataPath = true, util::Date today = util::Date::fromYmd(2016, 3, 15)) {
         core::installProgramDirectory(store, dir.str());
         store.detach(store::Db::HM);
-        if (!core::openProgramDirectory(store, session, dir.str())) throw std::runtime_error("no headM");
-        if (!core::login(store, session, "4817").accepted) throw std::runtime_error("login");
+        if (!core::openProgramDirectory(store, session, dir.str()))
+            throw std::runtime_error("no headM");
+        if (!core::login(store, session, "4817").accepted)
+            throw std::runtime_error("login");
         if (withDataPath) {
-            if (!core::acceptDataPath(store, session, "2016/").accepted) throw std::runtime_error("data path");
-            if (!core::initialiseDataPath(store, session, today)) throw std::runtime_error("init");
+            if (!core::acceptDataPath(store, session, "2016/").accepted)
+                throw std::runtime_error("data path");
+            if (!core::initialiseDataPath(store, session, today))
+                throw std::runtime_error("init");
         }
     }
 

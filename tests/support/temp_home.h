@@ -8,14 +8,12 @@ namespace koeki::test {
 
 class TempDir {
 public:
-    TempDir()
-    {
+    TempDir() {
         std::random_device rd;
         path_ = std::filesystem::temp_directory_path() / ("koeki-test-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path_);
     }
-    ~TempDir()
-    {
+    ~TempDir() {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }

@@ -7,7 +7,7 @@ using namespace koeki::util;
 namespace {
 
 struct WidthCase {
-    const char *text;
+    const char* text;
     int width;
 };
 
@@ -33,7 +33,7 @@ TEST(Cp932Test, NormalisesTheCharactersCp932SpellsDifferently) {
 
 TEST(Cp932Test, EncodesKnownBytes) {
     struct Case {
-        const char *text;
+        const char* text;
         std::string bytes;
     } cases[] = {
         {"A漢ｶ", "A\x8A\xBF\xB6"},
@@ -45,7 +45,7 @@ TEST(Cp932Test, EncodesKnownBytes) {
         // Control characters stay as they are (ICU's table alone would rotate them).
         {"\x1A\x1C\x7F", "\x1A\x1C\x7F"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const Cp932Result r = encodeCp932(c.text);
         EXPECT_TRUE(r.ok) << c.text;
         EXPECT_EQ(r.bytes, c.bytes) << c.text;
@@ -54,7 +54,7 @@ TEST(Cp932Test, EncodesKnownBytes) {
 
 TEST(Cp932Test, ReportsTheFirstUnmappableCharacterByCodePointIndex) {
     struct Case {
-        const char *text;
+        const char* text;
         char32_t bad;
         std::size_t index;
     } cases[] = {
@@ -63,7 +63,7 @@ TEST(Cp932Test, ReportsTheFirstUnmappableCharacterByCodePointIndex) {
         {"¥100", U'¥', 0},
         {"あ\xFFい", U'\uFFFD', 1}, // broken UTF-8 is never passed through
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const Cp932Result r = encodeCp932(c.text);
         EXPECT_FALSE(r.ok) << c.text;
         EXPECT_TRUE(r.bytes.empty()) << c.text;
@@ -88,16 +88,16 @@ TEST(Cp932Test, DecodeReplacesInvalidBytes) {
 
 TEST(Cp932Test, CutsOnCharacterBoundaries) {
     struct Case {
-        const char *text;
+        const char* text;
         int max;
-        const char *expected;
+        const char* expected;
     } cases[] = {
         {"A漢ｶ字", 0, ""},     {"A漢ｶ字", 1, "A"},    {"A漢ｶ字", 2, "A"},      {"A漢ｶ字", 3, "A漢"},
         {"A漢ｶ字", 4, "A漢ｶ"}, {"A漢ｶ字", 5, "A漢ｶ"}, {"A漢ｶ字", 6, "A漢ｶ字"}, {"A漢ｶ字", 100, "A漢ｶ字"},
         {"A漢ｶ字", -1, ""},    {"〜〜", 3, "〜"}, // the input is cut, not its normalised form
         {"a😀b", 2, "a"},       {"a😀b", 3, "a😀"},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(cutToCp932Width(c.text, c.max), c.expected) << c.text << " / " << c.max;
 }
 

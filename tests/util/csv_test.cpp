@@ -36,8 +36,8 @@ TEST(CsvTest, RoundTripsCommasQuotesAndLineBreaks) {
         {" 前後の空白 ", "", "末尾,"},
     };
     CsvWriter w;
-    for (const auto &row : rows) {
-        for (const auto &v : row)
+    for (const auto& row : rows) {
+        for (const auto& v : row)
             w.add(v, true);
         w.endLine();
     }
@@ -59,20 +59,15 @@ TEST(CsvTest, ParsesUnquotedValuesAsWritten) {
 
 TEST(CsvTest, EmptyLinesMakeNoRowButCountAsLines) {
     struct Case {
-        const char *text;
+        const char* text;
         std::vector<int> lines;
     } cases[] = {
-        {"", {}},
-        {"a", {1}},
-        {"a\r\n", {1}},
-        {"a\n\nb\n\n", {1, 3}},
-        {"\r\n\r\na\r\nb", {3, 4}},
-        {"a\rb\r", {1, 2}},
-        {"\"\"\n", {1}}, // an empty quoted value is a row
+        {"", {}},           {"a", {1}},      {"a\r\n", {1}}, {"a\n\nb\n\n", {1, 3}}, {"\r\n\r\na\r\nb", {3, 4}},
+        {"a\rb\r", {1, 2}}, {"\"\"\n", {1}}, // an empty quoted value is a row
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         std::vector<int> lines;
-        for (const auto &row : parseCsv(c.text))
+        for (const auto& row : parseCsv(c.text))
             lines.push_back(row.line);
         EXPECT_EQ(lines, c.lines) << c.text;
     }
@@ -82,7 +77,7 @@ TEST(CsvTest, UnterminatedQuoteNamesTheLineWhereItOpened) {
     try {
         parseCsv("h1,h2\r\n1,\"ok\"\r\n2,\"never closed\r\n3,x\r\n");
         FAIL() << "no error";
-    } catch (const CsvParseError &e) {
+    } catch (const CsvParseError& e) {
         EXPECT_EQ(e.line, 3);
     }
     EXPECT_THROW(parseCsv("\"\"\""), CsvParseError);

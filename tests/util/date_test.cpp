@@ -17,7 +17,7 @@ TEST(DateTest, ImpossibleDatesAreEmpty) {
         {2016, 4, 31, false}, {2016, 13, 1, false}, {2016, 0, 1, false},  {2016, 1, 0, false},
         {0, 1, 1, false},     {10000, 1, 1, false}, {9999, 12, 31, true}, {1, 1, 1, true},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const Date d = Date::fromYmd(c.y, c.m, c.d);
         EXPECT_EQ(d.isValid(), c.valid) << c.y << "-" << c.m << "-" << c.d;
         EXPECT_EQ(d.isNull(), !c.valid);
@@ -42,7 +42,7 @@ TEST(DateTest, ExposesItsParts) {
 
 TEST(DateTest, Parses) {
     struct Case {
-        const char *text;
+        const char* text;
         int expected; // 0: rejected
     } cases[] = {
         {"2016-04-01", 20160401},
@@ -65,7 +65,7 @@ TEST(DateTest, Parses) {
         {"", 0},
         {"201604011", 0},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const auto d = Date::parse(c.text);
         EXPECT_EQ(d.value_or(Date()).toInt(), c.expected) << c.text;
     }
@@ -77,11 +77,10 @@ TEST(DateTest, AddsAndCountsDaysAcrossMonthAndLeapYearEnds) {
         int days;
         int to;
     } cases[] = {
-        {20160228, 1, 20160229},   {20160229, 1, 20160301},  {20150228, 1, 20150301},
-        {20161231, 1, 20170101},   {20160301, -1, 20160229}, {20160401, 365, 20170401},
-        {20150401, 366, 20160401}, {20160401, 0, 20160401},
+        {20160228, 1, 20160229},  {20160229, 1, 20160301},   {20150228, 1, 20150301},   {20161231, 1, 20170101},
+        {20160301, -1, 20160229}, {20160401, 365, 20170401}, {20150401, 366, 20160401}, {20160401, 0, 20160401},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const Date from = Date::fromInt(c.from);
         EXPECT_EQ(from.addDays(c.days).toInt(), c.to) << c.from << " + " << c.days;
         EXPECT_EQ(from.daysTo(Date::fromInt(c.to)), c.days) << c.from;
@@ -135,8 +134,7 @@ TEST(DateTest, TodayIsTheLocalDate) {
     const Date today = Date::today();
     ASSERT_TRUE(today.isValid());
     // Tolerates the test running across midnight.
-    EXPECT_LE(std::abs(today.daysTo(Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday))),
-              1);
+    EXPECT_LE(std::abs(today.daysTo(Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday))), 1);
 }
 
 } // namespace

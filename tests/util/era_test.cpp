@@ -12,9 +12,9 @@ namespace {
 
 struct EraCase {
     int date;
-    const char *era;
+    const char* era;
     int year;
-    const char *text;
+    const char* text;
 };
 
 class EraBoundaryTest : public ::testing::TestWithParam<EraCase> {};
@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
 // 1 May 2019 is still 30 April in Honolulu.
 TEST(EraTest, DoesNotDependOnTheDefaultTimeZone) {
     std::unique_ptr<icu::TimeZone> saved(icu::TimeZone::createDefault());
-    for (const char *zone : {"Pacific/Honolulu", "Asia/Tokyo", "Pacific/Kiritimati"}) {
+    for (const char* zone : {"Pacific/Honolulu", "Asia/Tokyo", "Pacific/Kiritimati"}) {
         icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(zone));
         EXPECT_EQ(eraYearText(Date::fromInt(20190430)), "平成31") << zone;
         EXPECT_EQ(eraYearText(Date::fromInt(20190501)), "令和01") << zone;
@@ -52,29 +52,25 @@ struct PeriodCase {
     int yearMode;
     int kind;
     int date;
-    const char *text;
+    const char* text;
 };
 
 class EraPeriodTextTest : public ::testing::TestWithParam<PeriodCase> {};
 
 TEST_P(EraPeriodTextTest, Formats) {
-    const auto &c = GetParam();
+    const auto& c = GetParam();
     EXPECT_EQ(periodDateText(c.yearMode, c.kind, Date::fromInt(c.date)), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Era, EraPeriodTextTest,
-                         ::testing::Values(PeriodCase{0, 0, 20160401, "平成28年4月1日"},
-                                           PeriodCase{0, 1, 20160401, "平成28年 4月 1日から"},
-                                           PeriodCase{0, 2, 20170331, "平成29年 3月31日まで"},
-                                           PeriodCase{0, 1, 20161210, "平成28年12月10日から"},
-                                           PeriodCase{0, 0, 20190501, "令和01年5月1日"},
-                                           PeriodCase{0, 2, 20200229, "令和02年 2月29日まで"},
-                                           PeriodCase{1, 0, 20160401, "2016年4月1日"},
-                                           PeriodCase{1, 1, 20160401, "2016年 4月 1日から"},
-                                           PeriodCase{1, 2, 20170331, "2017年 3月31日まで"},
-                                           PeriodCase{1, 2, 20161201, "2016年12月 1日まで"},
-                                           PeriodCase{1, 1, 20161111, "2016年11月11日から"},
-                                           PeriodCase{0, 1, 0, ""}, PeriodCase{1, 0, 0, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Era, EraPeriodTextTest,
+    ::testing::Values(
+        PeriodCase{0, 0, 20160401, "平成28年4月1日"}, PeriodCase{0, 1, 20160401, "平成28年 4月 1日から"},
+        PeriodCase{0, 2, 20170331, "平成29年 3月31日まで"}, PeriodCase{0, 1, 20161210, "平成28年12月10日から"},
+        PeriodCase{0, 0, 20190501, "令和01年5月1日"}, PeriodCase{0, 2, 20200229, "令和02年 2月29日まで"},
+        PeriodCase{1, 0, 20160401, "2016年4月1日"}, PeriodCase{1, 1, 20160401, "2016年 4月 1日から"},
+        PeriodCase{1, 2, 20170331, "2017年 3月31日まで"}, PeriodCase{1, 2, 20161201, "2016年12月 1日まで"},
+        PeriodCase{1, 1, 20161111, "2016年11月11日から"}, PeriodCase{0, 1, 0, ""}, PeriodCase{1, 0, 0, ""}));
 
 TEST(EraTest, HeaderTexts) {
     const Date start = Date::fromInt(20160401);
@@ -88,7 +84,7 @@ TEST(EraTest, HeaderTexts) {
         {0, 0, {"平成28 年度", "平成28年 4月 1日から", "平成29年 3月31日まで"}},
         {0, 1, {"平成28 年度", "平成28年 4月 1日から", "平成29年3月31日"}},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const HeaderDateTexts t = headerDateTexts(c.yearMode, c.flag, start, start, end);
         EXPECT_EQ(t.fiscalStart, c.expected.fiscalStart) << c.yearMode << "/" << c.flag;
         EXPECT_EQ(t.from, c.expected.from) << c.yearMode << "/" << c.flag;

@@ -28,12 +28,12 @@ protected:
         fs::remove_all(root_);
     }
 
-    std::string path(const std::string &relative) const { return (root_ / relative).string(); }
+    std::string path(const std::string& relative) const { return (root_ / relative).string(); }
 
-    static void write(const std::string &file, const std::string &content) {
+    static void write(const std::string& file, const std::string& content) {
         std::ofstream(file, std::ios::binary) << content;
     }
-    static std::string read(const std::string &file) {
+    static std::string read(const std::string& file) {
         std::ifstream in(file, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
@@ -58,11 +58,11 @@ TEST_F(FilesTest, CreatePathCreatesEveryLevelUpToTheLastSlash) {
         {path("abs/x/"), true, {"abs/x"}, {}},  // absolute
         {"plain", false, {}, {"plain"}},        {"", false, {}, {}},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         EXPECT_EQ(createPath(c.path), c.created) << c.path;
-        for (const auto &f : c.folders)
+        for (const auto& f : c.folders)
             EXPECT_TRUE(fs::is_directory(root_ / f)) << c.path << ": " << f;
-        for (const auto &f : c.absent)
+        for (const auto& f : c.absent)
             EXPECT_FALSE(fs::exists(root_ / f)) << c.path << ": " << f;
     }
 }

@@ -48,7 +48,7 @@ TEST(MoneyTest, MulDivTruncatesTowardZeroForEitherSign) {
         {0, 5, 3, 0},         {kMax, 3, 3, kMax}, // the product alone would not fit in 64 bits
         {kMin, 7, 7, kMin},   {1'000'000'000'000'000, 1'000'000, 3'000'000, 333'333'333'333'333},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(Money(c.amount).mulDivTrunc(c.num, c.den).yen(), c.expected)
             << c.amount << " * " << c.num << " / " << c.den;
 }
@@ -62,8 +62,8 @@ TEST(MoneyTest, MulDivRefusesWhatItCannotRepresent) {
 TEST(MoneyTest, FormatsWithSeparatorsAndEitherNegativeSign) {
     struct Case {
         int64_t amount;
-        const char *minus;
-        const char *triangle;
+        const char* minus;
+        const char* triangle;
     } cases[] = {
         {0, "0", "0"},
         {7, "7", "7"},
@@ -76,7 +76,7 @@ TEST(MoneyTest, FormatsWithSeparatorsAndEitherNegativeSign) {
         {kMax, "9,223,372,036,854,775,807", "9,223,372,036,854,775,807"},
         {kMin, "-9,223,372,036,854,775,808", "△9,223,372,036,854,775,808"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         EXPECT_EQ(formatAmount(Money(c.amount)), c.minus);
         EXPECT_EQ(formatAmount(Money(c.amount), NegativeStyle::Triangle), c.triangle);
     }
@@ -84,7 +84,7 @@ TEST(MoneyTest, FormatsWithSeparatorsAndEitherNegativeSign) {
 
 TEST(MoneyTest, ParsesTypedAmounts) {
     struct Case {
-        const char *text;
+        const char* text;
         int64_t expected;
     } cases[] = {
         {"0", 0},
@@ -102,13 +102,13 @@ TEST(MoneyTest, ParsesTypedAmounts) {
         {"9223372036854775807", kMax},
         {"-9,223,372,036,854,775,808", kMin},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         EXPECT_EQ(parseAmount(c.text), Money(c.expected)) << c.text;
     }
 }
 
 TEST(MoneyTest, RejectsAnythingElse) {
-    for (const char *text : {"",
+    for (const char* text : {"",
                              " ",
                              "-",
                              "△",

@@ -21,7 +21,7 @@ TEST(TextTest, RemoveBlanksDeletesBothWidthsEverywhere) {
         {"ABC", "ABC"},
         {"a\tb", "a\tb"}, // only blanks, not other white space
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(removeBlanks(c.input), c.expected) << c.input;
 }
 
@@ -36,7 +36,7 @@ TEST(TextTest, StatementNameKeepsIndentationAndDropsTheFirstPart) {
         {"資産／建物／償却", "建物／償却"},    // only the first slash
         {"建物／", ""},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(statementName(c.input), c.expected) << c.input;
 }
 
@@ -56,14 +56,14 @@ TEST(TextTest, TrimBlanksTouchesTheEndsOnly) {
     const TextCase cases[] = {
         {"　 社団　法人 　", "社団　法人"}, {"", ""}, {"　", ""}, {"a", "a"}, {" \ta\t ", "\ta\t"},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(trimBlanks(c.input), c.expected) << c.input;
 }
 
 TEST(TextTest, IsDigits) {
-    for (const char *yes : {"0", "0123456789"})
+    for (const char* yes : {"0", "0123456789"})
         EXPECT_TRUE(isDigits(yes)) << yes;
-    for (const char *no : {"", " 1", "1 ", "-1", "1.0", "１２", "a1"})
+    for (const char* no : {"", " 1", "1 ", "-1", "1.0", "１２", "a1"})
         EXPECT_FALSE(isDigits(no)) << no;
 }
 
@@ -75,7 +75,7 @@ TEST(TextTest, ToHalfWidthDigits) {
         {"Ａ１あ", "Ａ1あ"},
         {"", ""},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(toHalfWidthDigits(c.input), c.expected) << c.input;
 }
 

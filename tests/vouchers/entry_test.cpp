@@ -17,21 +17,20 @@ namespace {
 struct EntryTest : ::testing::Test {
     test::Installation inst;
     store::Store& s = inst.store;
-    void SetUp() override
-    {
+    void SetUp() override {
         s.exec(R"(INSERT INTO "WWW"."kamoku" (code, "科目名", FlgA, FlgB, FlgD, FlgF, FlgH) VALUES
                   ('10000', '資産の部', 9, 1, NULL, NULL, NULL), ('10110', '　現金', 0, 1, NULL, NULL, NULL),
                   ('10210', '普通預金', 0, 1, 1, NULL, NULL), ('50100', '消耗品費', 0, 2, NULL, 1, NULL),
                   ('41100', '受取寄付金', 0, 2, NULL, 4, 21))");
-        s.exec(R"(INSERT INTO "WWW"."hojokamoku" (kamoku_CD, hojo_CD, "補助科目名") VALUES ('10210', '001', 'みどり 銀行'))");
+        s.exec(
+            R"(INSERT INTO "WWW"."hojokamoku" (kamoku_CD, hojo_CD, "補助科目名") VALUES ('10210', '001', 'みどり 銀行'))");
     }
 };
 
-TEST_F(EntryTest, AccountsEntryAccepts)
-{
-    EXPECT_FALSE(entryAccount(s, "10000"));  // a heading
-    EXPECT_FALSE(entryAccount(s, "41100"));  // a link-number account of the statement
-    EXPECT_FALSE(entryAccount(s, "99999"));  // not in the chart
+TEST_F(EntryTest, AccountsEntryAccepts) {
+    EXPECT_FALSE(entryAccount(s, "10000")); // a heading
+    EXPECT_FALSE(entryAccount(s, "41100")); // a link-number account of the statement
+    EXPECT_FALSE(entryAccount(s, "99999")); // not in the chart
     auto cash = entryAccount(s, "10110");
     ASSERT_TRUE(cash);
     EXPECT_EQ(cash->name, "現金");
@@ -39,8 +38,7 @@ TEST_F(EntryTest, AccountsEntryAccepts)
     EXPECT_EQ(entrySubAccountName(s, "10210", "001"), std::optional<std::string>("みどり銀行"));
 }
 
-TEST_F(EntryTest, KeysAndFieldChecks)
-{
+TEST_F(EntryTest, KeysAndFieldChecks) {
     EXPECT_EQ(amountKeystroke("12", '/'), "12000");
     EXPECT_EQ(amountKeystroke("12", '.'), "12");
     EXPECT_EQ(yearRefusal(3001), std::optional<std::string>(kMsgYearTooLate));
@@ -49,8 +47,7 @@ TEST_F(EntryTest, KeysAndFieldChecks)
     EXPECT_FALSE(monthRefusal(12));
 }
 
-TEST_F(EntryTest, BufferRowsAndTotals)
-{
+TEST_F(EntryTest, BufferRowsAndTotals) {
     EntryBuffer b(s, inst.session);
     EXPECT_EQ(s.rowCount(Db::WWW, "wkdenpyo"), 20);
     b.setAccount(0, true, *entryAccount(s, "50100"));
@@ -89,8 +86,7 @@ TEST_F(EntryTest, BufferRowsAndTotals)
     EXPECT_EQ(b.insertRow(19), std::optional<std::string>(kMsgNoMoreRows));
 }
 
-TEST_F(EntryTest, LoadClosesGapsAndTemplatesRoundTrip)
-{
+TEST_F(EntryTest, LoadClosesGapsAndTemplatesRoundTrip) {
     std::vector<LoadedLine> lines(2);
     lines[0].line.subNo = 1;
     lines[0].line.debit = {"10210", "001", Money(500), std::nullopt};
@@ -119,9 +115,9 @@ TEST_F(EntryTest, LoadClosesGapsAndTemplatesRoundTrip)
     EXPECT_TRUE(voucherTemplates(s).empty());
 }
 
-TEST_F(EntryTest, AccountFiguresIncludeTheUnitsShareOfCommonLines)
-{
-    s.exec(R"(INSERT INTO "AAA"."kamoku" (code, "科目名", FlgB, FlgC, A00, A01, A02) VALUES ('50100', '消耗品費', 2, 0, 100, 60, 40))");
+TEST_F(EntryTest, AccountFiguresIncludeTheUnitsShareOfCommonLines) {
+    s.exec(
+        R"(INSERT INTO "AAA"."kamoku" (code, "科目名", FlgB, FlgC, A00, A01, A02) VALUES ('50100', '消耗品費', 2, 0, 100, 60, 40))");
     s.exec(R"(INSERT INTO "AAA"."Mkamoku" (B_ID, code, "予算", "期首繰越") VALUES (1, '50100', 10000, 0))");
     s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT) VALUES
               (1, 1, 20160410, '50100', '10110', 1000, 1000, 1),

@@ -9,31 +9,32 @@ using namespace koeki::vouchers;
 
 namespace {
 
-std::vector<std::string> codes(const std::vector<LearntAccount>& box)
-{
+std::vector<std::string> codes(const std::vector<LearntAccount>& box) {
     std::vector<std::string> out;
-    for (const auto& a : box) out.push_back(a.code);
+    for (const auto& a : box)
+        out.push_back(a.code);
     return out;
 }
 
-std::vector<std::string> texts(const std::vector<DictionaryEntry>& entries)
-{
+std::vector<std::string> texts(const std::vector<DictionaryEntry>& entries) {
     std::vector<std::string> out;
-    for (const auto& e : entries) out.push_back(e.text);
+    for (const auto& e : entries)
+        out.push_back(e.text);
     return out;
 }
 
-TEST(LearningTest, DebitBoxKeepsRecencyAndItsLimit)
-{
+TEST(LearningTest, DebitBoxKeepsRecencyAndItsLimit) {
     test::Installation inst;
     auto& s = inst.store;
-    for (const char* c : {"10110", "50100", "50200", "50300"}) learnDebit(s, c);
+    for (const char* c : {"10110", "50100", "50200", "50300"})
+        learnDebit(s, c);
     EXPECT_EQ(codes(debitBox(s)), (std::vector<std::string>{"50300", "50200", "50100", "10110"}));
     learnDebit(s, "50100"); // to the top; those above move down, those below stay
     EXPECT_EQ(codes(debitBox(s)), (std::vector<std::string>{"50100", "50300", "50200", "10110"}));
     EXPECT_EQ(debitBox(s)[3].rank, 4);
 
-    for (int i = 0; i < 17; ++i) learnDebit(s, std::to_string(60000 + i)); // 21 rows
+    for (int i = 0; i < 17; ++i)
+        learnDebit(s, std::to_string(60000 + i)); // 21 rows
     ASSERT_EQ(debitBox(s).size(), 21u);
     learnDebit(s, "70000");
     auto box = debitBox(s);
@@ -46,8 +47,7 @@ TEST(LearningTest, DebitBoxKeepsRecencyAndItsLimit)
     EXPECT_EQ(debitBox(s).front().rank, 1);
 }
 
-TEST(LearningTest, CreditBoxPerDebitAccount)
-{
+TEST(LearningTest, CreditBoxPerDebitAccount) {
     test::Installation inst;
     auto& s = inst.store;
     learnCredit(s, "50100", "10110");
@@ -60,8 +60,7 @@ TEST(LearningTest, CreditBoxPerDebitAccount)
     EXPECT_EQ(codes(creditBox(s, "50100")), (std::vector<std::string>{"10210"}));
 }
 
-TEST(LearningTest, DictionaryCutsAfterTheSlashAndFollowsTheScope)
-{
+TEST(LearningTest, DictionaryCutsAfterTheSlashAndFollowsTheScope) {
     test::Installation inst;
     auto& s = inst.store;
     EXPECT_EQ(useDictionaryEntry(s, "50100", "10110", std::nullopt, "会議費／４月分", "2"), "会議費／");
@@ -83,8 +82,7 @@ TEST(LearningTest, DictionaryCutsAfterTheSlashAndFollowsTheScope)
     EXPECT_THROW(useDictionaryEntry(s, "", "", std::nullopt, "x", "1"), Refusal);
 }
 
-TEST(LearningTest, RebuildFromStoredVouchers)
-{
+TEST(LearningTest, RebuildFromStoredVouchers) {
     test::Installation inst;
     auto& s = inst.store;
     s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, tekiyou1, FlgT) VALUES

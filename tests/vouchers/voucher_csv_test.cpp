@@ -17,30 +17,27 @@ namespace {
 struct VoucherCsvTest : ::testing::Test {
     test::Installation inst;
     store::Store& s = inst.store;
-    void SetUp() override
-    {
+    void SetUp() override {
         s.exec(R"(INSERT INTO "AAA"."kamoku" (code, "科目名", FlgA, FlgB, FlgD) VALUES
                   ('10110', '現金', 0, 1, NULL), ('10210', '普通預金', 0, 1, 1), ('50100', '消耗品費', 0, 2, NULL))");
         inst.session.numberingMode = 1;
     }
-    void write(const std::string& name, const std::string& utf8)
-    {
+    void write(const std::string& name, const std::string& utf8) {
         std::ofstream(inst.home() + name, std::ios::binary) << util::encodeCp932(utf8).bytes;
     }
-    std::vector<std::string> stored()
-    {
+    std::vector<std::string> stored() {
         std::vector<std::string> out;
         for (auto& r : s.query(R"(SELECT * FROM "AAA"."denpyou1" ORDER BY SNo, Sub_No)")) {
             std::string line;
-            for (auto& v : r.values()) line += store::asText(v) + "|";
+            for (auto& v : r.values())
+                line += store::asText(v) + "|";
             out.push_back(line);
         }
         return out;
     }
 };
 
-TEST_F(VoucherCsvTest, RoundTripKeepsCommasAndQuotes)
-{
+TEST_F(VoucherCsvTest, RoundTripKeepsCommasAndQuotes) {
     s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, RHcode, Lkingaku, Rkingaku, tekiyou1,
               tekiyou2, FlgT, FlgW) VALUES
               (10001, 1, 20160410, '50100', '10210', '001', 1200, 1200, '文具, "A4" 用紙', 'テスト', 1, 0),
@@ -60,8 +57,7 @@ TEST_F(VoucherCsvTest, RoundTripKeepsCommasAndQuotes)
     EXPECT_EQ(list[3].number, 10004);
 }
 
-TEST_F(VoucherCsvTest, BrokenLineImportsNothing)
-{
+TEST_F(VoucherCsvTest, BrokenLineImportsNothing) {
     write("bad.csv", "10001,1,\"2016/04/10\",\"50100\",\"10110\",,,100,100,\"a\",\"\",,,1,,,0\r\n"
                      "10002,1,\"2016/04/31\",\"50100\",\"10110\",,,100,100,\"b\",\"\",,,1,,,0\r\n");
     try {
@@ -78,8 +74,7 @@ TEST_F(VoucherCsvTest, BrokenLineImportsNothing)
     EXPECT_TRUE(stored().empty());
 }
 
-TEST_F(VoucherCsvTest, SubAccountCodesAndUnitFilter)
-{
+TEST_F(VoucherCsvTest, SubAccountCodesAndUnitFilter) {
     write("v.csv", "\"SNo\",\"Sub_No\",\"hizuke\",\"Lcode\",\"Rcode\",\"LHcode\",\"RHcode\",\"Lkingaku\",\"Rkingaku\","
                    "\"tekiyou1\",\"tekiyou2\",\"LflgS\",\"RflgS\",\"FlgT\",\"FlgU\",\"FlgV\",\"FlgW\"\r\n"
                    "7,1,\"2016/04/10\",\"10210\",\"10110\",\"1\",,\"1,000\",1000,\"預入\",\"\",,,1,,,0\r\n"

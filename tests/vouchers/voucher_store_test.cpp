@@ -13,15 +13,16 @@ using koeki::util::Money;
 namespace {
 
 Line line(int subNo, std::string debit, std::optional<std::int64_t> debitAmount, std::string credit,
-          std::optional<std::int64_t> creditAmount, std::string debitSub = "", std::string desc = "")
-{
+          std::optional<std::int64_t> creditAmount, std::string debitSub = "", std::string desc = "") {
     Line l;
     l.subNo = subNo;
     l.debit.code = std::move(debit);
     l.debit.subCode = std::move(debitSub);
-    if (debitAmount) l.debit.amount = Money(*debitAmount);
+    if (debitAmount)
+        l.debit.amount = Money(*debitAmount);
     l.credit.code = std::move(credit);
-    if (creditAmount) l.credit.amount = Money(*creditAmount);
+    if (creditAmount)
+        l.credit.amount = Money(*creditAmount);
     l.description1 = std::move(desc);
     return l;
 }
@@ -30,34 +31,31 @@ struct VoucherStoreTest : ::testing::Test {
     test::Installation inst;
     store::Store& s = inst.store;
     Date start = Date::fromYmd(2016, 4, 1);
-    void SetUp() override
-    {
+    void SetUp() override {
         s.exec(R"(INSERT INTO "AAA"."kamoku" (code, "科目名", FlgA, FlgB, FlgD, A00) VALUES
                   ('10110', '現金', 0, 1, NULL, 0), ('10210', '普通預金', 0, 1, 1, 0), ('50100', '消耗品費', 0, 2, NULL, 100),
                   ('50200', '通信費', 0, 2, NULL, 0))");
         s.exec(R"(INSERT INTO "AAA"."hojokamoku" VALUES ('10210', '001', 'みどり銀行'))");
     }
-    Voucher voucher(int unit, std::vector<Line> lines, Date d = Date::fromYmd(2016, 4, 10))
-    {
+    Voucher voucher(int unit, std::vector<Line> lines, Date d = Date::fromYmd(2016, 4, 10)) {
         Voucher v;
         v.date = d;
         v.unit = unit;
         v.lines = std::move(lines);
         return v;
     }
-    int save(Voucher v, int mode = 1, bool isNew = true)
-    {
+    int save(Voucher v, int mode = 1, bool isNew = true) {
         EXPECT_FALSE(validateVoucher(s, v, start));
         return saveVoucher(s, v, isNew, mode);
     }
 };
 
-TEST_F(VoucherStoreTest, NumberingInBothModes)
-{
+TEST_F(VoucherStoreTest, NumberingInBothModes) {
     EXPECT_EQ(nextVoucherNumber(s, 1, 3), 30001);
     EXPECT_EQ(nextVoucherNumber(s, 1, 0), 990001);
     EXPECT_EQ(nextVoucherNumber(s, 0, 3), 1);
-    s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, FlgT) VALUES (30057, 1, 20160401, 3), (2, 1, 20160401, 5))");
+    s.exec(
+        R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, FlgT) VALUES (30057, 1, 20160401, 3), (2, 1, 20160401, 5))");
     EXPECT_EQ(nextVoucherNumber(s, 1, 3), 30058);
     EXPECT_EQ(nextVoucherNumber(s, 0, 3), 30058);
     // Unit 5's highest is 2: with one range per unit it would give 50003, which is free.
@@ -70,8 +68,7 @@ TEST_F(VoucherStoreTest, NumberingInBothModes)
     EXPECT_THROW(nextVoucherNumber(s, 1, 3), Refusal);
 }
 
-TEST_F(VoucherStoreTest, ValidationMessagesInOrder)
-{
+TEST_F(VoucherStoreTest, ValidationMessagesInOrder) {
     struct Case {
         const char* what;
         Voucher v;
@@ -85,7 +82,8 @@ TEST_F(VoucherStoreTest, ValidationMessagesInOrder)
         {"amount without code", voucher(1, {line(1, "", 100, "10110", 100)}), kMsgIncomplete},
         {"common line without ratios", voucher(0, {line(1, "50200", 100, "10110", 100)}),
          "番号【1】の仕訳は、按分科目ではありませんので、伝票登録は出来ません。"},
-        {"common compound line", voucher(0, {line(1, "50100", 100, "10110", 80), line(2, "", std::nullopt, "10110", 20)}),
+        {"common compound line",
+         voucher(0, {line(1, "50100", 100, "10110", 80), line(2, "", std::nullopt, "10110", 20)}),
          "番号【1】の仕訳は複合仕訳になっていますので、伝票登録は出来ません。"},
         {"unbalanced", voucher(1, {line(1, "50100", 100, "10110", 90)}), kMsgIncomplete},
     };
@@ -102,8 +100,7 @@ TEST_F(VoucherStoreTest, ValidationMessagesInOrder)
     EXPECT_EQ(ok.lines[0].debit.subCode, "");
 }
 
-TEST_F(VoucherStoreTest, SaveReadCorrectAndEmpty)
-{
+TEST_F(VoucherStoreTest, SaveReadCorrectAndEmpty) {
     auto v = voucher(2, {line(1, "50100", 1200, "10110", 1200, "", "文具"), line(5, "50200", 800, "10110", 800)});
     v.adjusting = true;
     int number = save(v);
@@ -129,8 +126,7 @@ TEST_F(VoucherStoreTest, SaveReadCorrectAndEmpty)
     EXPECT_TRUE(readVoucher(s, number).empty());
 }
 
-TEST_F(VoucherStoreTest, RenumberByDate)
-{
+TEST_F(VoucherStoreTest, RenumberByDate) {
     // Unit 2's vouchers out of date order, with gaps in their line numbers; unit 0 and a stray unit.
     s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, FlgT, Lkingaku) VALUES
               (20005, 1, 20160420, 2, 1), (20005, 3, 20160420, 2, 2),
@@ -149,14 +145,14 @@ TEST_F(VoucherStoreTest, RenumberByDate)
     EXPECT_EQ(s.queryOne(R"(SELECT PM1 FROM "AAA"."head")")->getInt("PM1"), 1);
 
     renumberByDate(s, inst.session, 0);
-    EXPECT_EQ(numbers(), (std::map<std::int64_t, std::string>{
-                             {1, "4/1"}, {2, "4/2"}, {3, "3/1"}, {4, "2/1"}, {5, "1/1"}}));
+    EXPECT_EQ(numbers(),
+              (std::map<std::int64_t, std::string>{{1, "4/1"}, {2, "4/2"}, {3, "3/1"}, {4, "2/1"}, {5, "1/1"}}));
     EXPECT_EQ(inst.session.numberingMode, 0);
 }
 
-TEST_F(VoucherStoreTest, RangeDelete)
-{
-    for (int i = 0; i < 3; ++i) save(voucher(1, {line(1, "50100", 100, "10110", 100)}));
+TEST_F(VoucherStoreTest, RangeDelete) {
+    for (int i = 0; i < 3; ++i)
+        save(voucher(1, {line(1, "50100", 100, "10110", 100)}));
     deleteVoucherRange(s, 10001, 10002);
     auto list = voucherNumbers(s, 1, 1);
     ASSERT_EQ(list.size(), 1u);
