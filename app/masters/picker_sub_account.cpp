@@ -15,15 +15,6 @@ QString text(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// The list of every account carries the account's name before a tab in `name`.
-QStringList nameParts(const PickerRow& row) {
-    const QString name = text(row.name);
-    const qsizetype tab = name.indexOf(QLatin1Char('\t'));
-    if (tab < 0)
-        return {QString(), name};
-    return {name.left(tab), name.mid(tab + 1)};
-}
-
 } // namespace
 
 SubAccountPicker::SubAccountPicker(AppContext& ctx, QWidget* parent)
@@ -68,11 +59,11 @@ SubAccountList::SubAccountList(AppContext& ctx, QWidget* parent)
 }
 
 QString SubAccountList::accountName(const PickerRow& row) {
-    return nameParts(row).at(0);
+    return text(row.accountName);
 }
 
 QString SubAccountList::subAccountName(const PickerRow& row) {
-    return nameParts(row).at(1);
+    return text(row.name);
 }
 
 std::optional<PickerRow> SubAccountList::choose(const QString& startAccountCode) {

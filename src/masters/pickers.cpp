@@ -73,9 +73,7 @@ std::vector<PickerRow> subAccountPickerRows(Store& store, const std::string& acc
         row.key = r.getText("kamoku_CD");
         row.code = r.getText("hojo_CD");
         row.name = r.getText("補助科目名");
-        // The list of every account's sub-accounts also shows the account: kept in `key` and the name.
-        if (accountCode.empty())
-            row.name = r.getText("科目名") + "\t" + row.name;
+        row.accountName = r.getText("科目名");
         rows.push_back(row);
     }
     return rows;

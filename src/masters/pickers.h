@@ -22,6 +22,7 @@ struct PickerRow {
     std::optional<int> sno;
     bool choosable = true;       // drawn blue when false
     bool hasSubAccounts = false; // drawn red
+    std::string accountName;     // the list of every account's sub-accounts: the account's name
 };
 
 bool fundLineChoosable(const FundLine& f);
