@@ -49,6 +49,13 @@ int cmdDump(Context& ctx);
 int cmdReport(Context& ctx);
 void chooseUnit(Context& ctx, int unit);
 
+// Opens the data path, makes --unit current and runs the computation for --from/--to (default: the
+// fiscal year) with --adjust and --unsettled; a run that stops is a Refusal with its message.
+struct ComputedPeriod {
+    util::Date from, to;
+};
+ComputedPeriod computeUnit(Context& ctx, bool writes);
+
 // Binds the data path of the program header; a refusal when it is missing or broken.
 void openDataPath(Context& ctx);
 

@@ -55,8 +55,8 @@ void chooseUnit(Context& ctx, int unit) {
     core::commitUnitChoice(ctx.store, ctx.session, unit);
 }
 
-int cmdCompute(Context& ctx) {
-    openAndLogin(ctx, /*writes=*/false);
+ComputedPeriod computeUnit(Context& ctx, bool writes) {
+    openAndLogin(ctx, writes);
     openDataPath(ctx);
     auto unitText = ctx.args.option("--unit");
     if (!unitText)
@@ -65,14 +65,19 @@ int cmdCompute(Context& ctx) {
     if (unit == 0)
         throw Refusal("会計 0（合計）の計算には合計処理が必要です。");
     chooseUnit(ctx, unit);
-    util::Date from = dateOption(ctx, "--from", ctx.session.fiscalStart);
-    util::Date to = dateOption(ctx, "--to", ctx.session.fiscalStart.fiscalYearEnd());
+    ComputedPeriod p{dateOption(ctx, "--from", ctx.session.fiscalStart),
+                     dateOption(ctx, "--to", ctx.session.fiscalStart.fiscalYearEnd())};
     ctx.session.adjustmentChoice = choice(ctx, "--adjust", 2);
     ctx.session.unsettledChoice = choice(ctx, "--unsettled", 1);
-    compute::setWorkPeriod(ctx.store, from, to);
-    auto result = compute::runComputation(ctx.store, ctx.session, from, to);
+    compute::setWorkPeriod(ctx.store, p.from, p.to);
+    auto result = compute::runComputation(ctx.store, ctx.session, p.from, p.to);
     if (!result.ok)
         throw Refusal(result.message);
+    return p;
+}
+
+int cmdCompute(Context& ctx) {
+    auto [from, to] = computeUnit(ctx, /*writes=*/false);
     // The run reads the unit's lines without copying them; for inspection the copy is written too.
     core::buildVoucherWorkingCopy(ctx.store, ctx.session);
     std::cout << "計算しました: " << ctx.session.currentUnitName << " " << from.toIsoString() << " - "

@@ -20,25 +20,6 @@ namespace koeki::cli {
 
 namespace {
 
-util::Date dateArg(const Context& ctx, const std::string& name, util::Date fallback) {
-    auto v = ctx.args.option(name);
-    if (!v)
-        return fallback;
-    auto d = util::Date::parse(*v);
-    if (!d || !d->isValid())
-        throw Refusal(name + " の日付が正しくありません: " + *v);
-    return *d;
-}
-
-int digitArg(const Context& ctx, const std::string& name, int highest) {
-    auto v = ctx.args.option(name);
-    if (!v)
-        return 0;
-    if (v->size() != 1 || (*v)[0] < '0' || (*v)[0] > '0' + highest)
-        throw Refusal(name + " には 0～" + std::to_string(highest) + " を指定してください。");
-    return (*v)[0] - '0';
-}
-
 // Painting needs a GUI application; without a display it paints offscreen.
 std::unique_ptr<QGuiApplication> guiApplication() {
     if (QGuiApplication::instance())
@@ -87,23 +68,7 @@ int cmdReport(Context& ctx) {
     if (!view)
         throw Refusal("--view には bs、pl-previous、funds、pl-budget のいずれかを指定してください。");
 
-    openAndLogin(ctx, /*writes=*/false);
-    openDataPath(ctx);
-    auto unitText = ctx.args.option("--unit");
-    if (!unitText)
-        throw Refusal("--unit を指定してください。");
-    int unit = std::atoi(unitText->c_str());
-    if (unit == 0)
-        throw Refusal("会計 0（合計）の試算表には合計処理が必要です。");
-    chooseUnit(ctx, unit);
-    util::Date from = dateArg(ctx, "--from", ctx.session.fiscalStart);
-    util::Date to = dateArg(ctx, "--to", ctx.session.fiscalStart.fiscalYearEnd());
-    ctx.session.adjustmentChoice = digitArg(ctx, "--adjust", 2);
-    ctx.session.unsettledChoice = digitArg(ctx, "--unsettled", 1);
-    compute::setWorkPeriod(ctx.store, from, to);
-    auto result = compute::runComputation(ctx.store, ctx.session, from, to);
-    if (!result.ok)
-        throw Refusal(result.message);
+    computeUnit(ctx, /*writes=*/false);
 
     auto report = books::trialBalanceReport(ctx.store, ctx.session, *view, ctx.args.flag("--sub-accounts"),
                                             books::loadTrialBalanceOptions(ctx.store));

@@ -1,5 +1,6 @@
 #include "core/backup_dialog.h"
 
+#include "widgets/buttons.h"
 #include "widgets/busy_cursor.h"
 #include "widgets/guarded.h"
 
@@ -38,14 +39,6 @@ QLineEdit* readOnlyField(const QString& name, QWidget* parent) {
     p.setColor(QPalette::Base, p.color(QPalette::Window));
     field->setPalette(p);
     return field;
-}
-
-QPushButton* makeButton(const QString& caption, const QString& name, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false); // Enter in the destination edit never starts a copy
-    b->setMinimumSize(120, 34);
-    return b;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/path_registry_dialog.h"
 
+#include "widgets/buttons.h"
 #include "widgets/guarded.h"
 
 #include <QGroupBox>
@@ -43,14 +44,6 @@ public:
         }
     }
 };
-
-QPushButton* makeButton(const QString& caption, const QString& name, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setMinimumSize(120, 34);
-    return b;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "masters/display_marks_window.h"
 
+#include "widgets/buttons.h"
 #include "masters/ratio_window.h"
 #include "widgets/entry_grid.h"
 #include "widgets/guarded.h"
@@ -188,14 +189,6 @@ private:
 };
 
 namespace {
-QPushButton* makeButton(const QString& caption, const QString& name, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setMinimumSize(120, 34);
-    return b;
-}
-
 QRadioButton* makeRadio(const QString& caption, const QString& name, QWidget* parent) {
     auto* r = new QRadioButton(caption, parent);
     r->setObjectName(name);

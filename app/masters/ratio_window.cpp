@@ -1,5 +1,6 @@
 #include "masters/ratio_window.h"
 
+#include "widgets/buttons.h"
 #include "widgets/entry_grid.h"
 #include "widgets/guarded.h"
 
@@ -312,13 +313,6 @@ private:
 // --- The window -------------------------------------------------------------------------------------
 
 namespace {
-QPushButton* makeButton(const QString& caption, const QString& name, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setMinimumSize(120, 34);
-    return b;
-}
 } // namespace
 
 RatioWindow::RatioWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {

@@ -1,5 +1,6 @@
 #include "masters/record_grid.h"
 
+#include "widgets/buttons.h"
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -99,14 +100,6 @@ void commitOpenEditor(QAbstractItemView* view) {
         emit delegate->commitData(editor);
         emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
-}
-
-QPushButton* makeButton(const QString& caption, const QString& name, QWidget* parent, int minWidth) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setMinimumSize(minWidth, 32);
-    return b;
 }
 
 QVariant RecordModelBase::headerData(int section, Qt::Orientation orientation, int role) const {

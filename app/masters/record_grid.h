@@ -5,6 +5,7 @@
 #include "widgets/entry_grid.h"
 #include "widgets/message_sink.h"
 
+#include "widgets/buttons.h"
 #include <QAbstractTableModel>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -53,7 +54,6 @@ void fitRows(QAbstractItemView* grid, int rows);
 // Writes back an open cell editor (before a button acts on the row).
 void commitOpenEditor(QAbstractItemView* view);
 
-QPushButton* makeButton(const QString& caption, const QString& name, QWidget* parent, int minWidth = 96);
 
 // What posting the row in edit did.
 struct PostResult {
