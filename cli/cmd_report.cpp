@@ -2,7 +2,6 @@
 #include "cli.h"
 
 #include "books/trial_balance.h"
-#include "compute/computation_run.h"
 #include "render/report_painter.h"
 #include "render/report_tables.h"
 #include "util/errors.h"
