@@ -408,8 +408,11 @@ QPushButton* MainWindow::menuButton(const QString& objectName) const {
 }
 
 void MainWindow::updateEnabled() {
+    // Until a data path is bound only the data path windows and the housekeeping that needs none work.
+    static const QStringList withoutData = {QStringLiteral("dataPath"), QStringLiteral("pathRegistry")};
     for (const auto& a : actions_)
-        a.button->setEnabled(a.run && !(viewOnly_ && a.blockedInViewOnly));
+        a.button->setEnabled(a.run && !(viewOnly_ && a.blockedInViewOnly) &&
+                             (dataReady_ || withoutData.contains(a.button->objectName())));
 }
 
 void MainWindow::setViewOnly(bool viewOnly) {
@@ -551,6 +554,7 @@ bool MainWindow::initialiseDataPath(bool resetPeriod) {
         ok = false;
     }
     dataReady_ = ok;
+    updateEnabled();
     totalDone_ = false;
     refreshUnits();
     if (!ok)

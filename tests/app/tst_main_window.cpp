@@ -215,6 +215,14 @@ private slots:
         QCOMPARE(run_->messages.texts(), QStringList{message});
     }
 
+    // Behind the login prompt nothing that needs the data path can be pressed yet.
+    void beforeStartUpOnlyTheDataPathWindowsWork() {
+        run_ = std::make_unique<testing::Run>();
+        window_ = std::make_unique<MainWindow>(run_->ctx);
+        for (const QString &name : kAllMenuButtons)
+            QVERIFY2(button(name)->isEnabled() == (name == "dataPath" || name == "pathRegistry"), qPrintable(name));
+    }
+
     void viewOnlyLoginBlocksTheDataPathButtons() {
         core::setPassword(install_->setupStore(), core::PasswordKind::ViewOnly, "24680");
         QCOMPARE(start("24680"), StartupController::Outcome::Ready);
