@@ -159,7 +159,7 @@ Store::Store() {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
     if (sqlite3_open_v2(":memory:", &db_, flags, nullptr) != SQLITE_OK)
         fail(db_, "open");
-    // A locked database is retried for 1.5 s (15 tries 100 ms apart in the old engine's terms).
+    // A locked database is retried for 1.5 s: fifteen retries 100 ms apart.
     sqlite3_busy_timeout(db_, 1500);
     exec("PRAGMA temp_store=MEMORY");
 }
@@ -187,7 +187,7 @@ void Store::attach(Db db, const std::string& directory, bool mustExist) {
     attached_[index(db)] = true;
     std::string name = quoteIdent(dbName(db));
     try {
-        exec("PRAGMA " + name + ".journal_mode=" + std::string(db == Db::WWW ? "WAL" : "WAL"));
+        exec("PRAGMA " + name + ".journal_mode=WAL");
         // The program directory and the data path hold what the user typed: make every commit
         // durable. The work directory holds copies and scratch tables only.
         exec("PRAGMA " + name + ".synchronous=" + (db == Db::WWW ? "NORMAL" : "FULL"));
