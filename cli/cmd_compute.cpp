@@ -4,6 +4,7 @@
 #include "compute/computation_run.h"
 #include "core/unit_choice.h"
 #include "core/working_copy.h"
+#include "util/csv.h"
 #include "util/errors.h"
 
 #include <iostream>
@@ -31,16 +32,12 @@ int choice(const Context& ctx, const std::string& name, int highest) {
     return (*v)[0] - '0';
 }
 
-// CSV text of one value: text in quotes with doubled quotes, numbers bare.
+// CSV text of one value: text quoted, numbers bare.
 std::string csvValue(const store::Value& v) {
     if (store::isNull(v))
         return "";
-    if (std::holds_alternative<std::string>(v)) {
-        std::string out = "\"";
-        for (char c : std::get<std::string>(v))
-            out += c == '"' ? std::string("\"\"") : std::string(1, c);
-        return out + "\"";
-    }
+    if (std::holds_alternative<std::string>(v))
+        return util::csvQuote(std::get<std::string>(v));
     return store::asText(v);
 }
 
@@ -94,13 +91,7 @@ int cmdDump(Context& ctx) {
     if (!ctx.store.tableExists(store::Db::WWW, table))
         throw Refusal("作業テーブル " + table + " がありません。");
     auto def = ctx.store.tableDef(store::Db::WWW, table);
-    std::string order;
-    for (const auto& k : def.primaryKey)
-        order += (order.empty() ? "" : ", ") + store::Store::quoteIdent(k);
-    if (order.empty())
-        order = "rowid";
-    auto st =
-        ctx.store.prepare("SELECT * FROM " + store::Store::qualified(store::Db::WWW, def.name) + " ORDER BY " + order);
+    auto st = ctx.store.scanInKeyOrder(store::Db::WWW, def.name);
     for (std::size_t i = 0; i < def.fields.size(); ++i)
         std::cout << (i ? "," : "") << csvValue(def.fields[i].name);
     std::cout << "\n";

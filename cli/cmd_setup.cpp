@@ -7,6 +7,7 @@
 #include "core/startup.h"
 #include "masters/chart.h"
 #include "masters/chart_propagation.h"
+#include "masters/fiscal_header.h"
 #include "masters/units.h"
 #include "util/errors.h"
 #include "util/era.h"
@@ -18,9 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace koeki::cli {
-
-using store::Db;
-using store::Store;
 
 int cmdInstall(Context& ctx) {
     std::string home = core::resolveProgramDirectory(ctx.args.home);
@@ -38,7 +36,7 @@ void registerUnits(Context& ctx) {
     if (auto n = ctx.args.option("--numbering")) {
         if (*n != "0" && *n != "1")
             throw Refusal("--numbering には 0（全体の連番）か 1（部門別の連番）を指定してください。");
-        store.exec("UPDATE " + Store::qualified(Db::AAA, "head") + " SET PM1=?", {std::int64_t(std::stoi(*n))});
+        masters::setNumberingMode(store, std::stoi(*n));
     }
     auto unitArgs = ctx.args.all("--unit");
     auto templateArg = ctx.args.option("--template");
@@ -99,14 +97,8 @@ int cmdInit(Context& ctx) {
     if (auto msg = core::editionTagCheck(ctx.session.dataPathDirectory(), core::TagCheckVariant::DataPathDialog))
         throw Refusal(*msg);
 
-    if (fiscalStart) {
-        store::Transaction tx(ctx.store);
-        ctx.store.exec("UPDATE " + Store::qualified(Db::AAA, "head") + " SET " + Store::quoteIdent("会計期首") +
-                           "=?, " + Store::quoteIdent("自期日") + "=?, " + Store::quoteIdent("至期日") + "=?",
-                       {std::int64_t(fiscalStart->toInt()), std::int64_t(fiscalStart->toInt()),
-                        std::int64_t(fiscalStart->fiscalYearEnd().toInt())});
-        tx.commit();
-    }
+    if (fiscalStart)
+        masters::setFiscalStart(ctx.store, *fiscalStart);
     registerUnits(ctx);
     core::resetWorkHeadPeriod(ctx.store);
     std::cout << "データパス: " << ctx.session.dataPath << "\n";
@@ -124,8 +116,7 @@ int cmdStatus(Context& ctx) {
     if (!core::initialiseDataPath(ctx.store, ctx.session, util::Date::today()))
         throw Refusal(core::kMsgBadDataPath);
 
-    auto head = ctx.store.queryOne("SELECT * FROM " + Store::qualified(Db::AAA, "head") + " LIMIT 1");
-    util::Date start = util::Date::fromInt(static_cast<int>(head ? head->getInt("会計期首") : 0));
+    util::Date start = masters::loadFiscalHeader(ctx.store).fiscalStart;
     std::cout << "会計年度: "
               << (start.isValid() ? start.toIsoString() + " - " + start.fiscalYearEnd().toIsoString() : "") << "\n";
     std::cout << "伝票番号: " << (s.numberingMode == 0 ? "全体の連番" : "部門別の連番(既定)") << "\n";

@@ -32,6 +32,17 @@ FiscalHeader loadFiscalHeader(Store& store) {
     return h;
 }
 
+void setFiscalStart(Store& store, util::Date start) {
+    Transaction tx(store);
+    store.exec("UPDATE " + Store::qualified(Db::AAA, "head") + " SET \"会計期首\"=?, \"自期日\"=?, \"至期日\"=?",
+               {std::int64_t(start.toInt()), std::int64_t(start.toInt()), std::int64_t(start.fiscalYearEnd().toInt())});
+    tx.commit();
+}
+
+void setNumberingMode(Store& store, int mode) {
+    store.exec("UPDATE " + Store::qualified(Db::AAA, "head") + " SET PM1=?", {std::int64_t(mode)});
+}
+
 std::optional<std::string> checkFiscalHeader(const FiscalHeader& h) {
     if (!h.fiscalStart.isValid())
         return std::string(kMsgBadFiscalStart);

@@ -29,6 +29,11 @@ struct FiscalHeader {
 
 FiscalHeader loadFiscalHeader(store::Store& store);
 
+// For set-up without the window: the fiscal start (with the head's period set to that fiscal year)
+// and the numbering mode of the data path.
+void setFiscalStart(store::Store& store, util::Date start);
+void setNumberingMode(store::Store& store, int mode);
+
 // Checks what the user typed; the message to show, or nullopt.
 std::optional<std::string> checkFiscalHeader(const FiscalHeader& h);
 

@@ -360,6 +360,14 @@ std::int64_t Store::rowCount(Db db, std::string_view table) {
     return row ? asInt(row->at(0)) : 0;
 }
 
+Statement Store::scanInKeyOrder(Db db, std::string_view table) {
+    auto def = tableDef(db, table);
+    std::string order;
+    for (const auto& k : def.primaryKey)
+        order += (order.empty() ? "" : ", ") + quoteIdent(k);
+    return prepare("SELECT * FROM " + qualified(db, def.name) + " ORDER BY " + (order.empty() ? "rowid" : order));
+}
+
 TableDef Store::tableDef(Db db, std::string_view table) {
     TableDef def;
     auto master = queryOne("SELECT name FROM " + quoteIdent(dbName(db)) +

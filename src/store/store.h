@@ -117,6 +117,8 @@ public:
     void renameTable(Db db, std::string_view from, std::string_view to);
     void emptyTable(Db db, std::string_view table);
     std::int64_t rowCount(Db db, std::string_view table);
+    // Every row of a table in primary-key order (insertion order without a key).
+    Statement scanInKeyOrder(Db db, std::string_view table);
     // The table's definition as stored (fields, primary key, indexes).
     TableDef tableDef(Db db, std::string_view table);
 
