@@ -1,23 +1,28 @@
-// report trial-balance …: the same figures and rows the trial balance window prints.
-#include "cli.h"
+// report NAME …: any registered report, as PDF, xlsx or CSV.
+#include "report_registry.h"
 
-#include "books/trial_balance.h"
 #include "render/report_painter.h"
 #include "render/report_tables.h"
 #include "util/errors.h"
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace koeki::cli {
 
 namespace {
+
+std::vector<ReportCommand>& registry() {
+    static std::vector<ReportCommand> commands;
+    return commands;
+}
 
 // Painting needs a GUI application; without a display it paints offscreen.
 std::unique_ptr<QGuiApplication> guiApplication() {
@@ -37,58 +42,77 @@ std::unique_ptr<QGuiApplication> guiApplication() {
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
+std::string usageOf(const ReportCommand& c) {
+    return "koeki-cli report " + c.name + (c.options.empty() ? "" : " " + c.options) + " " + kCommonReportOptions;
+}
+
 } // namespace
 
-int cmdReport(Context& ctx) {
-    if (ctx.args.positional.size() != 1 || ctx.args.positional[0] != "trial-balance")
-        throw Refusal(
-            "使い方: koeki-cli report trial-balance --unit N [--from D] [--to D] [--adjust 0|1|2] "
-            "[--unsettled 0|1] [--view bs|pl-previous|funds|pl-budget] [--sub-accounts] --format pdf|xlsx|csv "
-            "[-o FILE]");
-    auto format = ctx.args.option("--format").value_or("");
-    if (format != "pdf" && format != "xlsx" && format != "csv")
-        throw Refusal("--format には pdf、xlsx、csv のいずれかを指定してください。");
+ReportRegistrar::ReportRegistrar(ReportCommand command) {
+    auto& commands = registry();
+    commands.push_back(std::move(command));
+    std::sort(commands.begin(), commands.end(),
+              [](const ReportCommand& a, const ReportCommand& b) { return a.name < b.name; });
+}
+
+const std::vector<ReportCommand>& reportCommands() {
+    return registry();
+}
+
+const ReportCommand* findReportCommand(const std::string& name) {
+    for (const auto& c : registry())
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+void writeReportOutput(Context& ctx, const reports::Report& report) {
+    const auto format = ctx.args.option("--format").value_or("");
     auto out = ctx.args.option("-o");
     if (!out)
         out = ctx.args.option("--output");
-    if (!out && format != "csv")
-        throw Refusal("-o で出力ファイルを指定してください。");
-
-    const std::pair<const char*, books::TrialBalanceView> views[] = {
-        {"bs", books::TrialBalanceView::BalanceSheet},
-        {"pl-previous", books::TrialBalanceView::NetAssetsPrevious},
-        {"funds", books::TrialBalanceView::Funds},
-        {"pl-budget", books::TrialBalanceView::NetAssetsBudget}};
-    auto viewName = ctx.args.option("--view").value_or("bs");
-    std::optional<books::TrialBalanceView> view;
-    for (const auto& [name, v] : views)
-        if (viewName == name)
-            view = v;
-    if (!view)
-        throw Refusal("--view には bs、pl-previous、funds、pl-budget のいずれかを指定してください。");
-
-    computeUnit(ctx, /*writes=*/false);
-
-    auto report = books::trialBalanceReport(ctx.store, ctx.session, *view, ctx.args.flag("--sub-accounts"),
-                                            books::loadTrialBalanceOptions(ctx.store));
     if (format == "csv") {
         std::string text = render::reportCsv(report);
-        if (out) {
-            std::ofstream f(*out, std::ios::binary);
-            f << text;
-            if (!f)
-                throw Refusal("ファイルに書き込めませんでした: " + *out);
-        } else {
+        if (!out) {
             std::cout << text;
+            return;
         }
-        return 0;
+        std::ofstream f(*out, std::ios::binary);
+        f << text;
+        if (!f)
+            throw Refusal("ファイルに書き込めませんでした: " + *out);
+        return;
     }
     if (format == "xlsx") {
         render::writeReportXlsx(report, *out);
-        return 0;
+        return;
     }
     auto app = guiApplication();
     render::writePdf(report, QString::fromStdString(*out));
+}
+
+int cmdReport(Context& ctx) {
+    if (ctx.args.flag("--list")) {
+        for (const auto& c : reportCommands())
+            std::cout << c.name << "\t" << c.description << "\n";
+        return 0;
+    }
+    const ReportCommand* command =
+        ctx.args.positional.size() == 1 ? findReportCommand(ctx.args.positional[0]) : nullptr;
+    if (!command) {
+        std::string usage = "使い方:";
+        for (const auto& c : reportCommands())
+            usage += "\n  " + usageOf(c);
+        usage += "\n  koeki-cli report --list";
+        throw Refusal(usage);
+    }
+    auto format = ctx.args.option("--format").value_or("");
+    if (format != "pdf" && format != "xlsx" && format != "csv")
+        throw Refusal("--format には pdf、xlsx、csv のいずれかを指定してください。");
+    if (!ctx.args.option("-o") && !ctx.args.option("--output") && format != "csv")
+        throw Refusal("-o で出力ファイルを指定してください。");
+
+    writeReportOutput(ctx, command->build(ctx));
     return 0;
 }
 

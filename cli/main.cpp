@@ -1,5 +1,6 @@
 // koeki-cli: every operation of the program that can run without a window.
 #include "cli.h"
+#include "report_registry.h"
 
 #include "core/directories.h"
 #include "core/passwords.h"
@@ -65,9 +66,10 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND
   compute --unit N [--from D] [--to D] [--adjust 0|1|2] [--unsettled 0|1]
                                         会計の計算を実行し、作業テーブルに結果を残します
   dump TABLE                            作業テーブルを CSV（UTF-8）で表示します
-  report trial-balance --unit N [--from D] [--to D] [--adjust 0|1|2] [--unsettled 0|1]
-         [--view bs|pl-previous|funds|pl-budget] [--sub-accounts] --format pdf|xlsx|csv [-o FILE]
-                                        試算表を計算して出力します
+  report NAME --unit N [OPTIONS] --format pdf|xlsx|csv [-o FILE]
+                                        帳票を計算して出力します（NAME と OPTIONS は report --list、
+                                        report NAME の使い方で確認できます）
+  report --list                         出力できる帳票の一覧を表示します
   backup [--to DIR] [--mode 0|1]        データパスをバックアップします（0 時系列保存、1 上書保存）
   repair                                破損ファイルの修復を実行します
 
@@ -77,7 +79,13 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND
 
 // Options that take no value.
 bool isFlag(const std::string& name) {
-    return name == "--help" || name == "--sub-accounts";
+    if (name == "--help" || name == "--list")
+        return true;
+    for (const auto& report : reportCommands())
+        for (const auto& flag : report.flags)
+            if (flag == name)
+                return true;
+    return false;
 }
 
 Args parse(int argc, char** argv) {

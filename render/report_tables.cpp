@@ -60,14 +60,15 @@ CsvField csvField(const Column& column, const Cell& cell) {
 
 std::vector<CsvLine> csvLines(const Report& r) {
     std::vector<CsvLine> lines;
-    CsvLine header;
+    // The first field names the row's account, so a spreadsheet or script can find it by code.
+    CsvLine header{{"コード", true}};
     for (const auto& column : r.columns)
         header.push_back({withoutLineBreaks(column.caption), true});
     lines.push_back(std::move(header));
     for (const auto& row : r.rows) {
         if (row.blank)
             continue;
-        CsvLine line;
+        CsvLine line{{row.code, !row.code.empty()}};
         for (std::size_t c = 0; c < r.columns.size(); ++c)
             line.push_back(csvField(r.columns[c], cellAt(row, c)));
         lines.push_back(std::move(line));
@@ -191,8 +192,10 @@ std::string reportCsvCp932(const Report& report) {
         for (std::size_t c = 0; c < lines[l].size(); ++c) {
             const auto encoded = util::encodeCp932(lines[l][c].text);
             if (!encoded.ok) {
-                const std::string column =
-                    c < report.columns.size() ? withoutLineBreaks(report.columns[c].caption) : "";
+                // Field 0 is the code column the CSV adds in front of the printed ones.
+                const std::string column = c == 0                         ? std::string("コード")
+                                           : c - 1 < report.columns.size() ? withoutLineBreaks(report.columns[c - 1].caption)
+                                                                           : "";
                 throw Refusal(std::to_string(l + 1) + "行目の「" + column + "」に Shift_JIS で書けない文字 " +
                               util::describeCodePoint(encoded.badChar) + " があります。");
             }

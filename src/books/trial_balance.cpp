@@ -347,6 +347,8 @@ reports::Report trialBalanceReport(Store& store, const core::Session& session, T
 
         reports::Row row;
         bool heading = f.level == 9 || !f.rawLevel;
+        if (!heading && f.level == 0)
+            row.code = f.code;
         std::string name = netAssets ? util::statementName(f.name) : f.name;
         row.cells.push_back({name, std::nullopt, std::nullopt, 0});
         auto a = [&](const char* field, bool zeroBlank = false) {

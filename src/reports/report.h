@@ -28,6 +28,7 @@ struct Cell {
 };
 
 struct Row {
+    std::string code; // the account or fund-line code the row stands for; empty for headings and totals
     std::vector<Cell> cells;
     bool bold = false;
     bool shaded = false; // light grey (217, 217, 217)

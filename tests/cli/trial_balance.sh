@@ -38,4 +38,5 @@ pages=$(pdfinfo "$home/tb.pdf" | awk '/^Pages:/ {print $2}')
 "$cli" --home "$home" report trial-balance --unit 1 --view funds --format xlsx -o "$home/tb.xlsx"
 unzip -p "$home/tb.xlsx" xl/sharedStrings.xml | grep -q "収支計算書" || fail "xlsx title"
 unzip -p "$home/tb.xlsx" xl/worksheets/sheet1.xml | grep -q "<v>944512</v>" || fail "xlsx amount"
+"$cli" --home "$home" report --list | grep -q "^trial-balance	" || fail "report --list names the trial balance"
 echo "cli trial_balance: ok"

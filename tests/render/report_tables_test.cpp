@@ -31,7 +31,9 @@ reports::Report smallReport() {
     reports::Row cash, blank, payable, total;
     cash.cells = {textCell("　現金預金"), amountCell("1,234,567", 1234567), rateCell("12.5%", 12.5),
                   textCell("預り \"仮\" 分, 他")};
+    cash.code = "10100";
     blank.blank = true;
+    payable.code = "20100";
     payable.cells = {textCell("　未払金"), amountCell("△5,000", -5000), rateCell("3.2%", 0.032)};
     total.cells = {textCell("合計"), amountCell("―", std::nullopt)};
     total.bold = total.shaded = total.ruleAbove = true;
@@ -45,10 +47,10 @@ std::string readFile(const std::string& path) {
 }
 
 TEST(ReportCsvTest, OneLinePerPrintedRowWithPlainFigures) {
-    EXPECT_EQ(render::reportCsv(smallReport()), "\"科　目\",\"当期金額\",\"構成比\",\"備考\"\r\n"
-                                                "\"　現金預金\",1234567,12.5,\"預り \"\"仮\"\" 分, 他\"\r\n"
-                                                "\"　未払金\",-5000,0.032,\r\n"
-                                                "\"合計\",\"―\",,\r\n");
+    EXPECT_EQ(render::reportCsv(smallReport()), "\"コード\",\"科　目\",\"当期金額\",\"構成比\",\"備考\"\r\n"
+                                                "\"10100\",\"　現金預金\",1234567,12.5,\"預り \"\"仮\"\" 分, 他\"\r\n"
+                                                "\"20100\",\"　未払金\",-5000,0.032,\r\n"
+                                                ",\"合計\",\"―\",,\r\n");
 }
 
 TEST(ReportCsvTest, Cp932ForExchangeRefusesWhatItCannotHold) {
