@@ -40,6 +40,9 @@ struct Session {
     std::string unitLabel = "部門区分";
     std::string corporationLabel = "法人名";
 
+    // The total processing ran in this session for the current selection of units: only then do
+    // unit 0's work tables hold the combined figures.
+    bool totalDone = false;
     int adjustmentChoice = 0; // 0..2
     int unsettledChoice = 0;  // 0/1
 

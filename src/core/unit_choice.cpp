@@ -99,6 +99,12 @@ std::optional<int> cashEntrySwitch(Store& store) {
     return static_cast<int>(store::asInt(row->at(0)));
 }
 
+std::optional<std::string> unitReportRefusal(const Session& session) {
+    if (!session.hasUnit() || (session.currentUnit == 0 && !session.totalDone))
+        return std::string(kMsgNeedsUnit);
+    return std::nullopt;
+}
+
 MenuVisibility menuVisibility(Store& store, const Session& session, int selectedEntry, bool totalDone) {
     MenuVisibility v;
     v.unitDataPanel = session.numberingMode != 0;

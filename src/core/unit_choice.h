@@ -28,6 +28,10 @@ void commitUnitChoice(store::Store& store, Session& session, int selected);
 // current or reads or writes its data asks this.
 std::optional<std::string> unitAccessRefusal(store::Store& store, const Session& session, int u);
 
+// May a report or computation run for the current unit? No unit chosen, or unit 0 before the total
+// processing of this session, is refused with kMsgNeedsUnit (never another unit's figures).
+std::optional<std::string> unitReportRefusal(const Session& session);
+
 // Visibility of the main page's unit-dependent buttons.
 struct MenuVisibility {
     bool totalProcessing = false; // "合計処理"
