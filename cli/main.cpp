@@ -72,6 +72,11 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND
   report --list                         出力できる帳票の一覧を表示します
   backup [--to DIR] [--mode 0|1]        データパスをバックアップします（0 時系列保存、1 上書保存）
   repair                                破損ファイルの修復を実行します
+  carry-forward export|import FILE --unit N
+                                        繰越金（コード,補助コード,期首繰越）を CSV で出力・入力します
+  new-year --to PATH [--boundary YYYY-MM-DD] [--backup-to DIR] [--progress]
+                                        新年度更新処理を実行します（全部門の繰越、前年度伝票の削除、
+                                        新しいデータパスへの切替。失敗時は何も変更しません）
 
   パスワードは --password か環境変数 KOEKI_PASSWORD で渡します（未設定時は既定値）。
   プログラムディレクトリは --home、KOEKI_HOME、~/.local/share/koeki の順に決まります。
@@ -79,7 +84,7 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND
 
 // Options that take no value.
 bool isFlag(const std::string& name) {
-    if (name == "--help" || name == "--list")
+    if (name == "--help" || name == "--list" || name == "--progress")
         return true;
     for (const auto& report : reportCommands())
         for (const auto& flag : report.flags)
@@ -160,6 +165,10 @@ int main(int argc, char** argv) {
             return cmdReport(ctx);
         if (cmd == "repair")
             return cmdRepair(ctx);
+        if (cmd == "new-year")
+            return cmdNewYear(ctx);
+        if (cmd == "carry-forward")
+            return cmdCarryForward(ctx);
         std::cerr << "不明なコマンドです: " << cmd << "\n" << kUsage;
         return 2;
     } catch (const Refusal& r) {

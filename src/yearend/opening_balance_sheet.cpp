@@ -119,10 +119,11 @@ reports::Report openingBalanceSheetReport(Store& store, const core::Session& ses
     report.rowHeight = o.rowHeight;
     report.nameFont = o.fontSize - 1;
     report.amountFont = o.fontSize - 1;
-    report.columns = {{"借                方\n科　　　　目", 34, reports::Align::Left, false},
-                      {"借                方\n期首残高", 16, reports::Align::Right, true},
-                      {"貸                方\n科　　　　目", 34, reports::Align::Left, false},
-                      {"貸                方\n期首残高", 16, reports::Align::Right, true}};
+    // Two-line captions: the side above, the column below (the CSV reads "借方科目", "借方期首残高").
+    report.columns = {{"借方\n科目", 34, reports::Align::Left, false},
+                      {"借方\n期首残高", 16, reports::Align::Right, true},
+                      {"貸方\n科目", 34, reports::Align::Left, false},
+                      {"貸方\n期首残高", 16, reports::Align::Right, true}};
     for (const auto& r : store.query("SELECT * FROM " + Store::qualified(Db::WWW, "WTBL9") + " ORDER BY SNo")) {
         Side l{r.getText("Lcode"), r.getText("Lkamoku"), optInt(r, "Lkin1"), optInt(r, "Lkin2"), optInt(r, "Lkin3"),
                r.isNull("LflgA") ? 0 : static_cast<int>(r.getInt("LflgA"))};
@@ -133,9 +134,7 @@ reports::Report openingBalanceSheetReport(Store& store, const core::Session& ses
         row.code = !l.code.empty() ? l.code : rt.code;
         row.cells = {nameCell(l.code, l.name, l.level), amountCell(l.code, l.kin1), nameCell(rt.code, rt.name, rt.level),
                      amountCell(rt.code, rt.kin1)};
-        bool lTotal = !l.code.empty() && l.level >= 2 && l.level <= 5;
-        bool rTotal = !rt.code.empty() && rt.level >= 2 && rt.level <= 5;
-        row.bold = lTotal || rTotal;
+        // No bold: a row holds two unrelated accounts, and only one of them may be a total.
         report.rows.push_back(std::move(row));
     }
     if (!report.rows.empty())

@@ -1,0 +1,102 @@
+// new-year, carry-forward
+#include "cli.h"
+
+#include "core/backup.h"
+#include "util/errors.h"
+#include "util/files.h"
+#include "yearend/carry_forward.h"
+#include "yearend/new_fiscal_year.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace koeki::cli {
+
+// Opens the data path and makes --unit current for the carry-forward balances (unit 0 is the sum
+// of the units, built from their balances).
+int carryForwardUnit(Context& ctx) {
+    openAndLogin(ctx, /*writes=*/false);
+    openDataPath(ctx);
+    auto text = ctx.args.option("--unit");
+    if (!text)
+        throw Refusal("--unit を指定してください。");
+    if (text->empty() || text->size() > 2 || text->find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(*text) > core::kHighestUnit)
+        throw Refusal("--unit には 0～19 を指定してください。");
+    int unit = std::stoi(*text);
+    chooseUnit(ctx, unit);
+    return unit;
+}
+
+int cmdCarryForward(Context& ctx) {
+    if (ctx.args.positional.size() != 2 || (ctx.args.positional[0] != "export" && ctx.args.positional[0] != "import"))
+        throw Refusal("使い方: koeki-cli carry-forward export|import FILE --unit N");
+    bool import = ctx.args.positional[0] == "import";
+    const std::string& file = ctx.args.positional[1];
+    int unit = carryForwardUnit(ctx);
+    if (!import) {
+        std::string csv = yearend::exportCarryForwardCsv(ctx.store, unit);
+        std::ofstream out(file, std::ios::binary);
+        out << csv;
+        out.close();
+        if (!out)
+            throw Refusal("ファイルに書き込めませんでした: " + file);
+        return 0;
+    }
+    if (ctx.session.viewOnly)
+        throw Refusal(kMsgViewOnly);
+    if (unit == 0)
+        throw Refusal("合計の繰越金は各部門の合計ですので、取り込めません。");
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw Refusal("ファイルが開けません: " + file);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    auto result = yearend::importCarryForwardCsv(ctx.store, unit, bytes.str());
+    if (!result.ok)
+        throw Refusal(result.message);
+    std::cout << result.message << "\n";
+    return 0;
+}
+
+int cmdNewYear(Context& ctx) {
+    openAndLogin(ctx, /*writes=*/true);
+    openDataPath(ctx);
+    auto to = ctx.args.option("--to");
+    if (!to)
+        throw Refusal("--to で新年度のデータパス名を指定してください。");
+    yearend::NewYearRequest request;
+    request.target = *to;
+    request.boundary = yearend::proposedBoundary(yearend::dataPathFiscalStart(ctx.store));
+    if (auto b = ctx.args.option("--boundary")) {
+        auto d = util::Date::parse(*b);
+        if (!d || !d->isValid())
+            throw Refusal(std::string(yearend::kMsgBadBoundary) + " (" + *b + ")");
+        request.boundary = *d;
+    }
+    // The backup the window offers before the processing starts.
+    if (auto backupTo = ctx.args.option("--backup-to")) {
+        auto settings = core::loadBackupSettings(ctx.store);
+        auto backup = core::runBackup(ctx.store, ctx.session, *backupTo, settings.mode, core::Timestamp::now());
+        if (!backup.ok)
+            throw Refusal(backup.message);
+        std::cout << backup.message << "\n";
+    }
+    yearend::NewYearHooks hooks;
+    if (ctx.args.flag("--progress"))
+        hooks.progress = [](yearend::NewYearStage stage, int done, int total) {
+            std::cerr << yearend::stageCaption(stage) << " " << done << "/" << total << "\n";
+        };
+    auto result = yearend::runNewFiscalYear(ctx.store, ctx.session, request, hooks);
+    if (!result.ok)
+        throw Refusal(result.message);
+    std::cout << result.message << "\n"
+              << "会計期首: " << result.newFiscalStart.toIsoString() << "\n"
+              << "繰越処理した部門: " << result.rolledUnits.size() << "\n"
+              << "削除した伝票行: " << result.purgedLines << "\n"
+              << "新年度に残った伝票行: " << result.keptLines << "\n";
+    return 0;
+}
+
+} // namespace koeki::cli

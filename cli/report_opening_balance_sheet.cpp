@@ -1,0 +1,38 @@
+// report opening-balance-sheet …: the carried-forward balances as the carry-forward window prints them.
+#include "report_registry.h"
+
+#include "util/errors.h"
+#include "yearend/opening_balance_sheet.h"
+
+namespace koeki::cli {
+
+namespace {
+
+int sizeOption(const Context& ctx, const std::string& name, int fallback) {
+    auto v = ctx.args.option(name);
+    if (!v)
+        return fallback;
+    if (v->empty() || v->size() > 3 || v->find_first_not_of("0123456789") != std::string::npos)
+        throw Refusal(name + " には正の整数を指定してください。");
+    return std::stoi(*v);
+}
+
+reports::Report openingBalanceSheet(Context& ctx) {
+    int unit = carryForwardUnit(ctx);
+    yearend::OpeningSheetOptions o;
+    o.rowHeight = sizeOption(ctx, "--row-height", o.rowHeight);
+    o.fontSize = sizeOption(ctx, "--font-size", o.fontSize);
+    o.printZeroAccounts = !ctx.args.flag("--no-zero");
+    o.printSmallAccounts = !ctx.args.flag("--no-small");
+    return yearend::openingBalanceSheetReport(ctx.store, ctx.session, unit, o);
+}
+
+const ReportRegistrar registrar({"opening-balance-sheet",
+                                 "--unit N [--row-height 16] [--font-size 9] [--no-zero] [--no-small]",
+                                 "開始貸借対照表（繰越金設定）",
+                                 {"--no-zero", "--no-small"},
+                                 openingBalanceSheet});
+
+} // namespace
+
+} // namespace koeki::cli
