@@ -18,6 +18,8 @@
 #include "widgets/flow_arrow.h"
 #include "widgets/guarded.h"
 #include "widgets/hot_spot.h"
+#include "yearend/carry_forward_window.h"
+#include "yearend/new_fiscal_year_window.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -292,7 +294,7 @@ QWidget* MainWindow::buildSetupPage() {
     };
     const std::vector<Step> laterSteps = {
         {"会計期首", "fiscalHeader", nullptr, [this] { openFiscalHeader(); }},
-        {"繰越金設定", "carryForward", nullptr, {}},
+        {"繰越金設定", "carryForward", nullptr, [this] { openCarryForward(); }},
         {"予算設定", "budget", nullptr, {}},
         {"前年度実績", "previousYear", nullptr, {}},
     };
@@ -353,7 +355,9 @@ QWidget* MainWindow::buildAuxiliaryPage() {
     };
 
     layout->addLayout(
-        row(page, addAction(QStringLiteral("新年度更新処理"), QStringLiteral("newFiscalYear"), page, false, true),
+        row(page,
+            addAction(QStringLiteral("新年度更新処理"), QStringLiteral("newFiscalYear"), page, false, true,
+                      [this] { openNewFiscalYear(); }),
             QStringLiteral("前年度の会計が確定するまではそのまま新年度の仕訳を入力してください。\n"
                            "前年度の会計が確定したら、新年度更新処理を実行してください。")));
     layout->addWidget(separator(page));
@@ -512,6 +516,31 @@ void MainWindow::openTrialBalance() {
         window.exec();
     });
     ctx_.session.adjustmentChoice = 0;
+}
+
+// "繰越金設定": the unit chosen there stays the current unit.
+void MainWindow::openCarryForward() {
+    guarded(ctx_.messages, this, [&] {
+        CarryForwardWindow window(ctx_, this);
+        window.showReport = [this](const reports::Report& report) {
+            ReportView view(report, ctx_.messages, this);
+            view.exec();
+        };
+        window.showMaximized();
+        window.exec();
+    });
+    selectEntry(ctx_.session.currentUnit);
+    pageChanged();
+}
+
+// "新年度更新処理": whatever happened, the data path is initialised again (no unit chosen).
+void MainWindow::openNewFiscalYear() {
+    guarded(ctx_.messages, this, [&] {
+        NewFiscalYearWindow window(ctx_, this);
+        window.exec();
+    });
+    initialiseDataPath(true);
+    pageChanged();
 }
 
 void MainWindow::openBackupDialog() {

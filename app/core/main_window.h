@@ -85,6 +85,8 @@ private:
     void openVoucherEntry();
     void openTrialBalance();
     void openBackupDialog();
+    void openCarryForward();
+    void openNewFiscalYear();
     void repairFiles();
     void openTablePack();
 

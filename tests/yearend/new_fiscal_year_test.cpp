@@ -288,9 +288,22 @@ TEST_P(NewFiscalYearTest, AFailureInTheMiddleOfTheRollOverLeavesTheInstallationA
 
 INSTANTIATE_TEST_SUITE_P(BothCharts, NewFiscalYearTest, ::testing::Values(1, 2));
 
-TEST(NewFiscalYearDates, TwentyNinthOfFebruary) {
-    EXPECT_EQ(yearend::proposedBoundary(Date::fromYmd(2016, 2, 29)), Date::fromYmd(2017, 2, 28));
+// A year starting on 29 February ends on 28 February; the next one starts on 1 March.
+TEST(NewFiscalYearDates, AYearStartingOnTheTwentyNinthOfFebruary) {
     EXPECT_EQ(yearend::proposedBoundary(Date::fromYmd(2015, 4, 1)), Date::fromYmd(2016, 3, 31));
+    test::TempDir dir;
+    test::generateClosedYear(dir.str(), 1);
+    auto o = openYear(dir.str());
+    o->store.exec(R"(UPDATE "AAA"."head" SET "会計期首"=20160229)");
+    auto boundary = yearend::proposedBoundary(yearend::dataPathFiscalStart(o->store));
+    EXPECT_EQ(boundary, Date::fromYmd(2017, 2, 28));
+    auto result = yearend::runNewFiscalYear(o->store, o->session, {"2017/", boundary});
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.newFiscalStart, Date::fromYmd(2017, 3, 1));
+    store::Store s;
+    s.attach(Db::AAA, dir.str() + "2017/", true);
+    EXPECT_EQ(one(s, R"(SELECT "会計期首" FROM "AAA"."head")"), 20170301);
+    EXPECT_EQ(one(s, R"(SELECT min(hizuke) FROM "AAA"."denpyou1")") / 100, 201703);
 }
 
 } // namespace
