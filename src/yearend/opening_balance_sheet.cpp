@@ -61,10 +61,13 @@ reports::Report openingBalanceSheetReport(Store& store, const core::Session& ses
                                           const OpeningSheetOptions& o) {
     if (o.rowHeight <= 0 || o.fontSize <= 1)
         throw Refusal("行間隔とフォントサイズは正の整数で入力してください。");
-    if (unit == 0)
-        buildTotalUnit(store);
-    else
-        recomputeUnit(store, unit);
+    // A view-only login prints the figures as they are stored.
+    if (!session.viewOnly) {
+        if (unit == 0)
+            buildTotalUnit(store);
+        else
+            recomputeUnit(store, unit);
+    }
 
     // WTBL9: row n holds the n-th printed debit-side account and the n-th printed credit-side one.
     std::string filter = o.printSmallAccounts ? "" : " AND ifnull(FlgE,0)<>1 AND ifnull(FlgG,0)<>510";
