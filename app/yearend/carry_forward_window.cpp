@@ -141,6 +141,11 @@ CarryForwardWindow::CarryForwardWindow(AppContext& ctx, QWidget* parent) : QDial
     resize(1100, 700);
 }
 
+// An editor still open when the window goes would post into members already destroyed.
+CarryForwardWindow::~CarryForwardWindow() {
+    disconnect(model_, nullptr, this, nullptr);
+}
+
 void CarryForwardWindow::chooseUnit(int unit) {
     if (unit < 0 || unit > ctx_.session.highestUnit)
         return;

@@ -26,6 +26,7 @@ class CarryForwardWindow : public QDialog {
     Q_OBJECT
 public:
     CarryForwardWindow(AppContext& ctx, QWidget* parent = nullptr);
+    ~CarryForwardWindow() override;
 
     // Shows a finished report (the preview); tests replace it.
     std::function<void(const reports::Report&)> showReport;

@@ -9,6 +9,7 @@
 #include "yearend/carry_forward_window.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -62,8 +63,21 @@ private slots:
         // Enter moved on to the next row.
         QCOMPARE(window.model()->item(window.grid()->currentIndex().row(), 0)->text(), QStringLiteral("10120"));
 
-        window.enterBalance(QStringLiteral("30200"), QStringLiteral("500000"));
-        QCOMPARE(window.creditTotal()->text(), QStringLiteral("500,000"));
+        // The second one typed into the grid's editor, Enter posting it.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int row = -1;
+        for (int r = 0; r < window.model()->rowCount(); ++r)
+            if (window.model()->item(r, 0)->text() == QStringLiteral("30200"))
+                row = r;
+        QVERIFY(row >= 0);
+        window.grid()->setCurrentIndex(window.model()->index(row, 2));
+        window.grid()->edit(window.grid()->currentIndex());
+        auto* editor = window.grid()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("500000"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(window.grid()->findChild<QLineEdit*>(), nullptr); // the editor posts and closes        QCOMPARE(window.creditTotal()->text(), QStringLiteral("500,000"));
         QCOMPARE(window.debitTotal()->text(), window.creditTotal()->text());
         QCOMPARE(cell(window, "30990"), QStringLiteral("500,000"));
 
