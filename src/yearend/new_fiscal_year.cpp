@@ -2,6 +2,7 @@
 
 #include "compute/calc_accounts.h"
 #include "core/directories.h"
+#include "store/schema.h"
 #include "util/errors.h"
 #include "util/text.h"
 #include "yearend/unit_total.h"
@@ -108,9 +109,15 @@ std::optional<std::string> boundaryRefusal(Store& store, util::Date fiscalStart,
     if (!boundary.isValid())
         return std::string(kMsgBadBoundary);
     util::Date last = fiscalStart.fiscalYearEnd();
-    if (boundary < fiscalStart || last < boundary)
-        return std::string(kMsgBadBoundary) + "\r\n会計期末期日は " + fiscalStart.toSlashString() + " から " +
-               last.toSlashString() + " までの日付にしてください。";
+    std::string message = kMsgBadBoundary;
+    if (boundary < fiscalStart || last < boundary) {
+        message += "\r\n会計期末期日は ";
+        message += fiscalStart.toSlashString();
+        message += " から ";
+        message += last.toSlashString();
+        message += " までの日付にしてください。";
+        return message;
+    }
     // A shortened year would leave vouchers between the boundary and the next fiscal start in
     // neither year: they would count nowhere.
     util::Date nextStart = fiscalStart.sameDayNextYear();
@@ -118,10 +125,16 @@ std::optional<std::string> boundaryRefusal(Store& store, util::Date fiscalStart,
                                 " WHERE hizuke>? AND hizuke<?",
                             {std::int64_t(boundary.toInt()), std::int64_t(nextStart.toInt())});
     std::int64_t between = r ? store::asInt(r->at(0)) : 0;
-    if (between > 0)
-        return std::string(kMsgBadBoundary) + "\r\n" + boundary.addDays(1).toSlashString() + " から " +
-               nextStart.addDays(-1).toSlashString() + " までの伝票が " + std::to_string(between) +
-               " 行ありますので、実行できません。";
+    if (between > 0) {
+        message += "\r\n";
+        message += boundary.addDays(1).toSlashString();
+        message += " から ";
+        message += nextStart.addDays(-1).toSlashString();
+        message += " までの伝票が ";
+        message += std::to_string(between);
+        message += " 行ありますので、実行できません。";
+        return message;
+    }
     return std::nullopt;
 }
 
@@ -209,6 +222,8 @@ void switchInstallation(Store& store, const std::string& typed, const std::strin
     if (store.rowCount(Db::HM, "headM") == 0)
         store.exec("INSERT INTO " + headM + " DEFAULT VALUES");
     store.exec("UPDATE " + headM + " SET PathName1=?", {newPath});
+    if (!store.tableExists(Db::HM, "PathRec"))
+        store.createTable(Db::HM, store::schema::pathRec());
     const std::string pathRec = Store::qualified(Db::HM, "PathRec");
     auto last = store.queryOne("SELECT No FROM " + pathRec + " ORDER BY No DESC LIMIT 1");
     std::int64_t no = (last && !store::isNull(last->at(0)) ? store::asInt(last->at(0)) : 0) + 1;
@@ -291,7 +306,9 @@ NewYearResult runNewFiscalYear(Store& store, core::Session& session, const NewYe
     std::error_code ec;
     fs::create_directories(withoutSlash(targetDir), ec);
     if (ec || !fs::is_directory(withoutSlash(targetDir))) {
-        result.message = std::string(kMsgCannotCreateNewFolder) + "\r\n" + targetDir;
+        result.message = kMsgCannotCreateNewFolder;
+        result.message += "\r\n";
+        result.message += targetDir;
         return result;
     }
     try {

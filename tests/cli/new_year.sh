@@ -14,6 +14,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 sqlite3 "$home/2016/koeki.db" < "$here/fixtures/small_corp/opening.sql"
 iconv -f utf-8 -t cp932 "$here/fixtures/small_corp/vouchers.csv" > "$home/v.csv"
 "$cli" --home "$home" import-vouchers "$home/v.csv" --mode sync >/dev/null
+# Two lines of a voucher of the new year, entered before the closed year was final.
+sqlite3 "$home/2016/koeki.db" "INSERT INTO denpyou1 (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT)
+  VALUES (50, 1, 20170405, '50190', '10110', 1000, 1000, 1), (50, 2, 20170405, '50190', '10110', 500, 500, 1)"
 "$cli" --home "$home" status >/dev/null # settles the data path's files
 old_sum=$(sha256sum "$home/2016/koeki.db")
 
@@ -42,6 +45,7 @@ q() { sqlite3 "$home/2017/koeki.db" "$1"; }
 [ "$(q "SELECT 期首繰越 FROM Mkamoku WHERE B_ID=1 AND code='10120'")" = 2972142 ] || fail "deposit carried forward"
 [ "$(q "SELECT 期首繰越 FROM Mkamoku WHERE B_ID=1 AND code='30200'")" = 3304302 ] || fail "net assets carried forward"
 [ "$(q "SELECT 期首繰越 FROM Mkamoku WHERE B_ID=0 AND code='30200'")" = 3304302 ] || fail "unit 0 is the sum"
-[ "$(q 'SELECT count(*) FROM denpyou1')" = 0 ] || fail "the closed year's vouchers remain"
+[ "$(q 'SELECT group_concat(SNo || "/" || Sub_No) FROM denpyou1')" = "1/1,1/2" ] \
+  || fail "only the new year's voucher remains, numbered 1 in the one sequence"
 "$cli" --home "$home" status | grep -q "2017/" || fail "status names the new data path"
 echo "cli new_year: ok"

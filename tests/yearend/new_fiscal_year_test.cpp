@@ -183,6 +183,11 @@ TEST_P(NewFiscalYearTest, TheNewYearStartsFromTheClosedYearsBalances) {
     EXPECT_EQ(budget->getInt("当初予算"), 500000);
     EXPECT_TRUE(budget->isNull("次年度予算"));
     EXPECT_EQ(budget->getInt("前年度予算"), 400000);
+    // Fund lines roll their budgets the same way; unit 0's are the sum.
+    for (int unit : {1, 2, 3, 0})
+        EXPECT_EQ(one(s, R"(SELECT sum("予算") FROM "AAA"."Mkamoku2" WHERE B_ID=? AND "当初予算" IS NOT NULL)",
+                      {std::int64_t(unit)}),
+                  unit == 0 ? 6000 : unit * 1000);
 
     // Only the new year's vouchers are left, numbered again per unit from 1 in date order; the
     // line of unit 25 follows the common ones.

@@ -75,6 +75,7 @@ inline void generateClosedYear(const std::string& home, int chart, unsigned seed
     // A next-year budget that the roll-over turns into the budget.
     const std::string budgeted = firstCode(s, "FlgB=2 AND FlgA=0 AND FlgC=1 AND ifnull(FlgG,0)<>920");
     s.exec("UPDATE \"AAA\".\"Mkamoku\" SET \"次年度予算\"=500000, \"予算\"=400000 WHERE B_ID=1 AND code=?", {budgeted});
+    s.exec("UPDATE \"AAA\".\"Mkamoku2\" SET \"次年度予算\"=B_ID*1000 WHERE B_ID BETWEEN 1 AND 3 AND code=?", {budgeted});
 
     const std::string plain = "FlgA=0 AND ifnull(FlgD,0)=0 AND ifnull(FlgG,0) NOT IN (11, 920) AND code NOT LIKE '3%'";
     auto revenues = codes(s, "FlgB=2 AND FlgC=1 AND " + plain, 6);
