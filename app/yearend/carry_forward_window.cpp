@@ -426,6 +426,7 @@ OpeningSheetPrintDialog::OpeningSheetPrintDialog(AppContext& ctx, int unit,
     buttons->addWidget(printA);
     buttons->addWidget(close);
     layout->addLayout(buttons);
+    setMinimumWidth(340);
     connect(printA, &QPushButton::clicked, this, &OpeningSheetPrintDialog::printA);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -153,6 +153,16 @@ private slots:
         window.grid()->setCurrentIndex(window.model()->index(4, 2));
         QTest::qWait(200);
         QVERIFY(window.grab().save(dir + "/carry-forward-window.png"));
+
+        SubAccountBalanceDialog subs(run_->ctx, 1, "11100", QStringLiteral("基本財産土地"), &window);
+        subs.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&subs));
+        QVERIFY(subs.grab().save(dir + "/carry-forward-sub-accounts.png"));
+        subs.reject();
+        OpeningSheetPrintDialog options(run_->ctx, 1, {}, &window);
+        options.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&options));
+        QVERIFY(options.grab().save(dir + "/opening-sheet-options.png"));
     }
 };
 
