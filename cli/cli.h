@@ -47,6 +47,8 @@ int cmdExportVouchers(Context& ctx);
 int cmdCompute(Context& ctx);
 int cmdDump(Context& ctx);
 int cmdReport(Context& ctx);
+int cmdBudget(Context& ctx);
+int cmdActuals(Context& ctx);
 void chooseUnit(Context& ctx, int unit);
 
 // Opens the data path, makes --unit current and runs the computation for --from/--to (default: the

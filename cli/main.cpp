@@ -72,6 +72,9 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND
   report --list                         出力できる帳票の一覧を表示します
   backup [--to DIR] [--mode 0|1]        データパスをバックアップします（0 時系列保存、1 上書保存）
   repair                                破損ファイルの修復を実行します
+  budget export|import FILE --unit N    会計の予算を CSV で出力・入力します（コード,当初予算,補正額１～４,
+                                        前年度予算,次年度予算,注記。収支科目のコードは S+SNo）
+  actuals export|import FILE --unit N   会計の前年度実績を CSV で出力・入力します（コード,科目名,前年実績）
 
   パスワードは --password か環境変数 KOEKI_PASSWORD で渡します（未設定時は既定値）。
   プログラムディレクトリは --home、KOEKI_HOME、~/.local/share/koeki の順に決まります。
@@ -160,6 +163,10 @@ int main(int argc, char** argv) {
             return cmdReport(ctx);
         if (cmd == "repair")
             return cmdRepair(ctx);
+        if (cmd == "budget")
+            return cmdBudget(ctx);
+        if (cmd == "actuals")
+            return cmdActuals(ctx);
         std::cerr << "不明なコマンドです: " << cmd << "\n" << kUsage;
         return 2;
     } catch (const Refusal& r) {

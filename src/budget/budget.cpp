@@ -102,6 +102,12 @@ void saveTotals(Store& store, BudgetTable table, int unit, const std::vector<Bud
     }
 }
 
+// 0 … 2 for the rows 111, 121, 131 (sums of their parts), 3 for 141 (the sum of those), else -1.
+int computedNetAssetRow(const BudgetRow& r) {
+    int g = r.role.value_or(0);
+    return g == 111 ? 0 : g == 121 ? 1 : g == 131 ? 2 : g == 141 ? 3 : -1;
+}
+
 bool is(const TotalRow& r, const char* level) {
     return r.level == level;
 }
@@ -186,8 +192,9 @@ bool isEnterable(const BudgetRow& row, BudgetTab tab) {
     bool input = tableOf(tab) == BudgetTable::NetAssets ? level == 11 : level == 10;
     if (level != 0 && !input)
         return false;
-    int role = row.role.value_or(0);
-    return !(tab == BudgetTab::NetAssets && (role == 111 || role == 131));
+    // The net-asset rows 111, 121, 131 and 141 are sums of their parts on every tab: a figure typed
+    // there would be overwritten by the next recomputation.
+    return tableOf(tab) != BudgetTable::NetAssets || computedNetAssetRow(row) < 0;
 }
 
 std::optional<std::string> inputRefusal(const core::Session& session, int unit, BudgetTab) {
@@ -259,25 +266,26 @@ void totalBudgetRows(std::vector<BudgetRow>& rows, BudgetTable table, const Step
 
     if (table != BudgetTable::NetAssets)
         return;
-    // Net-asset rows: 111 = 112 + 114, 121 = 122 + 124, 131 = 132 + 134, 141 = the three.
-    constexpr int kSixteen = kNextBudget + kOtherColumns;
+    // Net-asset rows: 111 = 112 + 114, 121 = 122 + 124, 131 = 132 + 134, 141 = the three; over every
+    // figure, the next-year budget included (its rows are never typed, so the next-year statement
+    // needs them computed as well).
+    constexpr int kAll = kBudgetColumns + kOtherColumns;
     auto column = [](BudgetRow& r, int i) -> Amount& {
-        return i < kNextBudget ? r.row.columns[i] : r.other[i - kNextBudget];
+        return i < kBudgetColumns ? r.row.columns[i] : r.other[i - kBudgetColumns];
     };
-    std::array<std::array<Money, kSixteen>, 3> sums{};
+    std::array<std::array<Money, kAll>, 3> sums{};
     for (auto& r : rows) {
         int g = r.role.value_or(0);
         int which = (g == 112 || g == 114) ? 0 : (g == 122 || g == 124) ? 1 : (g == 132 || g == 134) ? 2 : -1;
         if (which >= 0)
-            for (int i = 0; i < kSixteen; ++i)
+            for (int i = 0; i < kAll; ++i)
                 sums[which][i] += compute::valueOf(column(r, i));
     }
     for (auto& r : rows) {
-        int g = r.role.value_or(0);
-        int which = g == 111 ? 0 : g == 121 ? 1 : g == 131 ? 2 : g == 141 ? 3 : -1;
+        int which = computedNetAssetRow(r);
         if (which < 0)
             continue;
-        for (int i = 0; i < kSixteen; ++i)
+        for (int i = 0; i < kAll; ++i)
             column(r, i) = which < 3 ? sums[which][i] : sums[0][i] + sums[1][i] + sums[2][i];
     }
 }

@@ -25,12 +25,8 @@ namespace {
 constexpr BudgetColumn kFileColumns[] = {kInitial, kStep1, kStep2, kStep3, kStep4, kPreviousBudget, kNextBudget};
 constexpr std::size_t kBudgetFileWidth = 9;
 
-// Rows whose figures are typed somewhere; the net-asset rows that the totalling fills (111, 121,
-// 131, 141) stay out, so that a file read back gives the same budget.
+// Rows whose figures are typed on one of the tabs.
 bool takesFigures(const BudgetRow& r, BudgetTable t) {
-    int role = r.role.value_or(0);
-    if (t == BudgetTable::NetAssets && (role == 111 || role == 121 || role == 131 || role == 141))
-        return false;
     return isEnterable(r, t == BudgetTable::NetAssets ? BudgetTab::NextNetAssets : BudgetTab::NextFunds);
 }
 

@@ -169,7 +169,8 @@ reports::Report previousActualsReport(Store& store, const core::Session& session
         reports::Cell c;
         if (!v.isZero())
             c.text = util::formatAmount(v, util::NegativeStyle::Minus);
-        c.value = v.yen();
+        if (level != 9)
+            c.value = v.yen();
         row.cells.push_back(c);
         row.bold = level >= 2 && level <= 8;
         r.rows.push_back(std::move(row));

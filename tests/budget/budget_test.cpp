@@ -93,6 +93,12 @@ TEST_F(BudgetTest, NetAssetTotalsForEveryLevelAndDifferenceRow) {
         if (value >= 0)
             EXPECT_EQ(get(BudgetTable::NetAssets, 1, code, "当初予算"), value) << code;
     }
+    // The net-asset rows sum the next-year budget as well: the next-year statement needs them.
+    set(BudgetTable::NetAssets, 1, "61910", "次年度予算", 400);
+    set(BudgetTable::NetAssets, 1, "40110", "次年度予算", 50);
+    recalculate(s, 1, BudgetTable::NetAssets, all);
+    EXPECT_EQ(get(BudgetTable::NetAssets, 1, "61920", "次年度予算"), 450);
+    EXPECT_EQ(get(BudgetTable::NetAssets, 1, "89000", "次年度予算"), 450);
     // A posting row with no budget reads 0 after the clean-up, not empty.
     EXPECT_EQ(get(BudgetTable::NetAssets, 1, "40210", "補正額３"), 0);
 }
@@ -259,8 +265,11 @@ TEST_F(BudgetTest, EditingRulesPerTabAndUnit) {
     EXPECT_TRUE(isEnterable(find("40110"), BudgetTab::NetAssets));
     EXPECT_FALSE(isEnterable(find("40100"), BudgetTab::NetAssets));
     EXPECT_TRUE(isEnterable(find("61910"), BudgetTab::NetAssets)); // input row 112
-    EXPECT_FALSE(isEnterable(find("61920"), BudgetTab::NetAssets)); // 111 is computed on this tab
-    EXPECT_TRUE(isEnterable(find("70920"), BudgetTab::NextNetAssets));
+    EXPECT_FALSE(isEnterable(find("61920"), BudgetTab::NetAssets)); // 111 is computed
+    // The computed net-asset rows stay closed on every tab: a typed figure would be overwritten.
+    EXPECT_FALSE(isEnterable(find("70920"), BudgetTab::NextNetAssets));
+    EXPECT_FALSE(isEnterable(find("89000"), BudgetTab::NetAssets));
+    EXPECT_TRUE(isEnterable(find("70910"), BudgetTab::NextNetAssets));
     EXPECT_EQ(inputRefusal(inst.session, 0, BudgetTab::Funds), kMsgTotalNoInput);
     core::commitUnitChoice(s, inst.session, 1);
     EXPECT_EQ(inputRefusal(inst.session, 3, BudgetTab::NetAssets), kMsgSubtotalNoInput);
