@@ -327,10 +327,10 @@ void recalculateIn(Transaction& tx, int unit, BudgetTable table, const StepSwitc
 } // namespace
 
 void recalculate(Store& store, int unit, BudgetTable table, const StepSwitches& switches,
-                 InternalAccounts internal) {
+                 std::optional<InternalAccounts> combine) {
     Transaction tx(store);
-    if (unit == 0)
-        combineUnitZero(tx, table, internal);
+    if (unit == 0 && combine)
+        combineUnitZero(tx, table, *combine);
     recalculateIn(tx, unit, table, switches);
     tx.commit();
 }

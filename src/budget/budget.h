@@ -108,10 +108,11 @@ inline constexpr const char* kInternalExclude = "合計合計から除く";
 // Runs in the caller's transaction.
 void combineUnitZero(store::Transaction& tx, BudgetTable table, InternalAccounts internal);
 
-// "再計算": for unit 0 first the combination, then the totalling of the table and the clean-up
-// of both tables of the unit. One transaction.
+// "再計算": for unit 0 first the combination (unless `combine` is empty: the screen rebuilds unit 0
+// only on request), then the totalling of the table and the clean-up of both tables of the unit.
+// One transaction.
 void recalculate(store::Store& store, int unit, BudgetTable table, const StepSwitches& switches,
-                 InternalAccounts internal = InternalAccounts::Include);
+                 std::optional<InternalAccounts> combine = InternalAccounts::Include);
 
 struct CopyResult {
     int rows = 0; // rows that received figures

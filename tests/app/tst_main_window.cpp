@@ -23,7 +23,8 @@ namespace {
 // Buttons whose screens exist; every other menu button is shown but disabled for now.
 const QStringList kWorkingButtons = {"dataPath",     "pathRegistry",     "backup",          "repair",
                                      "tablePack",    "unitRegistration", "chartOfAccounts", "apportionment",
-                                     "fiscalHeader", "trialBalance",     "voucherEntry"};
+                                     "fiscalHeader", "trialBalance",     "voucherEntry",    "budget",
+                                     "previousYear"};
 
 const QStringList kAllMenuButtons = {
     "voucherEntry",     "cashEntry",       "generalLedger",    "fundLedger",      "trialBalance",  "statements",
