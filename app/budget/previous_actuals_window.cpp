@@ -159,9 +159,9 @@ void PreviousActualsWindow::reload() {
         model_->appendRow({code, name, value});
     }
     grid_->resizeColumnsToContents();
-    grid_->setColumnWidth(1, std::max(grid_->columnWidth(1), 320));
-    grid_->setColumnWidth(2, std::max(grid_->columnWidth(2), 160));
-    grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->setColumnWidth(1, std::max(grid_->columnWidth(1), 360));
+    grid_->setColumnWidth(2, 180);
+    grid_->horizontalHeader()->setStretchLastSection(false);
     for (int r = 0; r < model_->rowCount(); ++r)
         if (model_->item(r, 2)->isEditable()) {
             grid_->setCurrentIndex(model_->index(r, 2));

@@ -283,6 +283,10 @@ reports::Report budgetStatement(Store& store, const core::Session& session, int 
     r.heading = budgetReportHeading(store, session, unit, title);
     r.heading.periodFrom = util::periodDateText(session.yearDisplayMode, 1, start);
     r.heading.periodTo = util::periodDateText(session.yearDisplayMode, 2, end);
+    if (o.fiscalYear == 0) // "2016 年度" ahead of the period (the heading has no top-left corner)
+        r.heading.periodFrom =
+            util::headerDateTexts(session.yearDisplayMode, 0, start, start, end).fiscalStart + "　" +
+            r.heading.periodFrom;
     if (o.corporation == 1)
         r.heading.corporation.clear();
     if (o.unitName == 1)

@@ -72,6 +72,10 @@ TEST_F(BudgetStatementTest, LayoutsAndTheirFigures) {
     EXPECT_EQ(fees->cells[2].text, "1,150,000"); // against this year's effective budget
     EXPECT_EQ(fees->cells[3].text, "△250,000");
     EXPECT_EQ(fees->cells[4].text, "次年度");
+    o.fiscalYear = 0;
+    EXPECT_EQ(budgetStatement(s, inst.session, 1, StatementKind::NextNetAssets, StatementLayout::A, o)
+                  .heading.periodFrom.substr(0, 4),
+              "2017");
 
     inst.session.adjustmentChoice = 1;
     EXPECT_EQ(budgetStatement(s, inst.session, 1, StatementKind::Funds, StatementLayout::A, o).heading.title,
