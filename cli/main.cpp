@@ -74,6 +74,10 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND
   repair                                破損ファイルの修復を実行します
   budget export|import FILE --unit N    会計の予算を CSV で出力・入力します（コード,当初予算,補正額１～４,
                                         前年度予算,次年度予算,注記。収支科目のコードは S+SNo）
+  budget recalc|copy-to-funds|copy-to-next-year --unit N
+       [--internal include|exclude] [--year this|next] [--notes no|yes]
+                                        予算の再計算（会計 0 は合計の作成）、正味財産の予算の収支への複写、
+                                        当年度予算の次年度への複写
   actuals export|import FILE --unit N   会計の前年度実績を CSV で出力・入力します（コード,科目名,前年実績）
 
   パスワードは --password か環境変数 KOEKI_PASSWORD で渡します（未設定時は既定値）。

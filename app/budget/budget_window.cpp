@@ -214,6 +214,11 @@ void BudgetWindow::chooseUnit(int unit) {
         units_->setCurrentIndex(units_->findData(unit_));
         return;
     }
+    // The unit being left keeps its totals up to date.
+    if (unit != unit_ && !lockReason())
+        guarded(ctx_.messages, this, [&] {
+            budget::recalculate(ctx_.store, unit_, budget::tableOf(currentTab()), switches(), std::nullopt);
+        });
     unit_ = unit;
     units_->setCurrentIndex(units_->findData(unit));
     guarded(ctx_.messages, this, [&] {
@@ -256,6 +261,8 @@ void BudgetWindow::reload(int keepRow, int keepColumn) {
         models_[t]->setSwitches(switches());
         models_[t]->setRows(std::move(rows), locked);
         models_[t]->setSide(side);
+        if (sized_)
+            continue;
         auto* g = grids_[t];
         g->resizeColumnsToContents();
         g->setColumnWidth(0, std::max(g->columnWidth(0), 70));
@@ -264,6 +271,7 @@ void BudgetWindow::reload(int keepRow, int keepColumn) {
             g->setColumnWidth(c, std::max(g->columnWidth(c), 110));
         g->horizontalHeader()->setSectionResizeMode(models_[t]->columnCount() - 1, QHeaderView::Stretch);
     }
+    sized_ = true;
     // The cursor waits in the first figure column of the first row that takes figures.
     auto* m = models_[tabs_->currentIndex()];
     if (keepRow >= 0 && keepRow < m->rowCount()) {

@@ -66,6 +66,7 @@ private:
     AppContext& ctx_;
     int unit_ = 1;
     bool busy_ = false;
+    bool sized_ = false; // column widths are set once, on the first load
     QComboBox* units_;
     QLabel *totalLabel_, *status_;
     QRadioButton *all_, *credit_, *debit_;

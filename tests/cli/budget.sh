@@ -40,6 +40,18 @@ echo "$out" | grep -q "2行目" || fail "line number in the refusal: $out"
   || fail "a refused file changed the budget"
 if "$cli" --home "$home" budget import "$home/budget.csv" --unit 0 2>/dev/null; then fail "unit 0 takes input"; fi
 
+# The copies and unit 0 (units 1 and 2 added into the total).
+"$cli" --home "$home" budget copy-to-next-year --unit 2 --notes yes | grep -q "科目に複写しました" || fail "next-year copy"
+[ "$(sqlite3 "$home/2016/koeki.db" "SELECT 次年度予算 FROM Mkamoku WHERE B_ID=2 AND code='40410'")" = 720000 ] \
+  || fail "next-year budget after the copy"
+"$cli" --home "$home" budget copy-to-funds --unit 2 >/dev/null
+[ "$(sqlite3 "$home/2016/koeki.db" "SELECT 当初予算 FROM Mkamoku2 WHERE B_ID=2 AND SNo=1100")" = 700000 ] \
+  || fail "fund budget after the copy"
+sqlite3 "$home/2016/koeki.db" "UPDATE BUMON SET F1=1 WHERE code IN (1, 2)"
+"$cli" --home "$home" budget recalc --unit 0 >/dev/null
+[ "$(sqlite3 "$home/2016/koeki.db" "SELECT 予算 FROM Mkamoku WHERE B_ID=0 AND code='40400'")" = 1440000 ] \
+  || fail "unit 0 as the sum of the units"
+
 # Previous-year actuals.
 printf 'コード,科目名,前年実績\r\n40410,x,640000\r\n50110,x,770000\r\n' | iconv -f utf-8 -t cp932 > "$home/act.csv"
 "$cli" --home "$home" actuals import "$home/act.csv" --unit 1 >/dev/null
