@@ -40,8 +40,7 @@ struct Exchange {
 };
 
 Exchange openForExchange(Context& ctx, const char* command) {
-    if (ctx.args.positional.size() != 2 ||
-        (ctx.args.positional[0] != "export" && ctx.args.positional[0] != "import"))
+    if (ctx.args.positional.size() != 2 || (ctx.args.positional[0] != "export" && ctx.args.positional[0] != "import"))
         throw Refusal(std::string("使い方: koeki-cli ") + command + " export|import FILE --unit N" +
                       (std::string(command) == "budget"
                            ? "\n        koeki-cli budget recalc|copy-to-funds|copy-to-next-year --unit N "
@@ -75,8 +74,8 @@ int budgetOperation(Context& ctx, const std::string& op) {
     bool notes = choice(ctx, "--notes", {"no", "yes"}) == "yes";
     budget::CopyResult result;
     if (op == "copy-to-funds")
-        result = budget::copyNetAssetsToFunds(ctx.store, unit, choice(ctx, "--year", {"this", "next"}) == "next",
-                                              notes, switches);
+        result = budget::copyNetAssetsToFunds(ctx.store, unit, choice(ctx, "--year", {"this", "next"}) == "next", notes,
+                                              switches);
     else
         result = budget::copyToNextYear(ctx.store, unit, notes, switches);
     std::cout << result.rows << " 科目に複写しました。\n";
@@ -97,8 +96,7 @@ int cmdBudget(Context& ctx) {
         return 0;
     }
     auto switches = budget::openStepSwitches(ctx.store);
-    auto summary =
-        budget::importBudgetCsv(ctx.store, ctx.session, e.unit, budget::readCp932File(e.file), switches);
+    auto summary = budget::importBudgetCsv(ctx.store, ctx.session, e.unit, budget::readCp932File(e.file), switches);
     std::cout << summary.rows << " 科目の予算を取り込み、合計を再計算しました。\n";
     return 0;
 }

@@ -58,8 +58,8 @@ int openUnit(Context& ctx, std::optional<budget::BudgetTable> table) {
 reports::Report budgetStatement(Context& ctx) {
     bool next = choiceOf(ctx, "--year", {"this", "next"}) == "next";
     bool funds = choiceOf(ctx, "--kind", {"net-assets", "funds"}) == "funds";
-    auto layout = choiceOf(ctx, "--layout", {"A", "B"}) == "B" ? budget::StatementLayout::B
-                                                               : budget::StatementLayout::A;
+    auto layout =
+        choiceOf(ctx, "--layout", {"A", "B"}) == "B" ? budget::StatementLayout::B : budget::StatementLayout::A;
     if (next && layout == budget::StatementLayout::B)
         throw Refusal("レイアウト B は当年度の予算書だけです。");
     auto kind = static_cast<budget::StatementKind>((next ? 2 : 0) + (funds ? 1 : 0));
@@ -73,7 +73,7 @@ reports::Report supplementaryBudget(Context& ctx) {
     if (!stepText || stepText->size() != 1 || (*stepText)[0] < '1' || (*stepText)[0] > '4')
         throw Refusal("--step には 1～4 を指定してください。");
     auto table = choiceOf(ctx, "--kind", {"net-assets", "funds"}) == "funds" ? budget::BudgetTable::Funds
-                                                                               : budget::BudgetTable::NetAssets;
+                                                                             : budget::BudgetTable::NetAssets;
     int unit = openUnit(ctx, table);
     util::Date printDate = util::Date::today();
     if (auto d = ctx.args.option("--print-date")) {
@@ -83,8 +83,7 @@ reports::Report supplementaryBudget(Context& ctx) {
         printDate = *p;
     }
     return budget::supplementaryBudgetStatement(ctx.store, ctx.session, unit, table, (*stepText)[0] - '0',
-                                                budget::loadSupplementaryOptions(ctx.store), endDateOf(ctx),
-                                                printDate);
+                                                budget::loadSupplementaryOptions(ctx.store), endDateOf(ctx), printDate);
 }
 
 reports::Report previousYearActuals(Context& ctx) {
@@ -108,9 +107,8 @@ const ReportRegistrar supplementary({"supplementary-budget",
                                      "補正予算書",
                                      {},
                                      supplementaryBudget});
-const ReportRegistrar actuals({"previous-year-actuals", "--unit N [--side all|credit|debit]", "前年度事業実績",
-                               {},
-                               previousYearActuals});
+const ReportRegistrar
+    actuals({"previous-year-actuals", "--unit N [--side all|credit|debit]", "前年度事業実績", {}, previousYearActuals});
 
 } // namespace
 

@@ -62,8 +62,8 @@ util::Date fromQDate(const QDate& d) {
 
 const QStringList kDoes = {QStringLiteral("す　る"), QStringLiteral("しない")};
 const QStringList kDoesShort = {QStringLiteral("する"), QStringLiteral("しない")};
-const QStringList kSmall = {QStringLiteral("すべて印刷"), QStringLiteral("小科目を除く"), QStringLiteral("準大科目以上"),
-                            QStringLiteral("大科目以上")};
+const QStringList kSmall = {QStringLiteral("すべて印刷"), QStringLiteral("小科目を除く"),
+                            QStringLiteral("準大科目以上"), QStringLiteral("大科目以上")};
 
 } // namespace
 
@@ -89,7 +89,8 @@ BudgetStatementDialog::BudgetStatementDialog(AppContext& ctx, int unit, budget::
     corporation_ = radioGroup(this, right, 2, 1, QStringLiteral("法人名表示"), kDoes);
     shading_ = radioGroup(this, right, 3, 0, QStringLiteral("大科目の網掛け"), kDoesShort);
     fiscalYear_ = radioGroup(this, right, 3, 1, QStringLiteral("年度の表示"), kDoes);
-    notes_ = radioGroup(this, right, 4, 0, QStringLiteral("注記欄の印刷"), {QStringLiteral("あり"), QStringLiteral("なし")});
+    notes_ =
+        radioGroup(this, right, 4, 0, QStringLiteral("注記欄の印刷"), {QStringLiteral("あり"), QStringLiteral("なし")});
     draft_ = radioGroup(this, right, 4, 1, QStringLiteral("(案)の表示"), kDoes, &draftBox_);
     unitName_ = radioGroup(this, right, 5, 0, QStringLiteral("部門名表示"), kDoes);
     grid->addLayout(right, 0, 1, 2, 1);
@@ -206,8 +207,8 @@ SupplementaryBudgetDialog::SupplementaryBudgetDialog(AppContext& ctx, int unit, 
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     step_ = radioGroup(this, grid, 0, 0, QStringLiteral("選　　択"),
-                       {QStringLiteral("１次補正予算書"), QStringLiteral("２次補正予算書"), QStringLiteral("３次補正予算書"),
-                        QStringLiteral("４次補正予算書")},
+                       {QStringLiteral("１次補正予算書"), QStringLiteral("２次補正予算書"),
+                        QStringLiteral("３次補正予算書"), QStringLiteral("４次補正予算書")},
                        nullptr, true);
     table_ = radioGroup(this, grid, 1, 0, QString(),
                         {QStringLiteral("収支補正予算書(損益)"), QStringLiteral("収支補正予算書")}, nullptr, true);
@@ -219,7 +220,8 @@ SupplementaryBudgetDialog::SupplementaryBudgetDialog(AppContext& ctx, int unit, 
                               {QStringLiteral("０にする"), QStringLiteral("空白にする")});
     shading_ = radioGroup(this, right, 2, 0, QStringLiteral("大科目の網掛け"), kDoesShort);
     printDate_ = radioGroup(this, right, 2, 1, QStringLiteral("印刷年月日の印刷"), kDoes);
-    notes_ = radioGroup(this, right, 3, 0, QStringLiteral("注記欄の印刷"), {QStringLiteral("あり"), QStringLiteral("なし")});
+    notes_ =
+        radioGroup(this, right, 3, 0, QStringLiteral("注記欄の印刷"), {QStringLiteral("あり"), QStringLiteral("なし")});
     period_ = radioGroup(this, right, 3, 1, QStringLiteral("期間年月日の印刷"), kDoes);
     unitName_ = radioGroup(this, right, 4, 0, QStringLiteral("部門名表示"), kDoes);
     pageNumbers_ = radioGroup(this, right, 4, 1, QStringLiteral("ページ数の印刷"), kDoes);
@@ -307,9 +309,9 @@ void SupplementaryBudgetDialog::run() {
         end = fromQDate(end_->date());
     auto table = table_->checkedId() == 0 ? budget::BudgetTable::NetAssets : budget::BudgetTable::Funds;
     if (!guarded(ctx_.messages, this, [&] {
-            report = budget::supplementaryBudgetStatement(ctx_.store, ctx_.session, unit_, table,
-                                                          step_->checkedId() + 1, options(), end,
-                                                          fromQDate(printDay_->date()));
+            report =
+                budget::supplementaryBudgetStatement(ctx_.store, ctx_.session, unit_, table, step_->checkedId() + 1,
+                                                     options(), end, fromQDate(printDay_->date()));
         }))
         return;
     if (showReport_)

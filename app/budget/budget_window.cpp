@@ -164,9 +164,8 @@ BudgetWindow::BudgetWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), 
             recalculate();
         });
     for (auto* c : steps_)
-        connect(c, &QCheckBox::toggled, this, [this] {
-            guarded(ctx_.messages, this, [&] { budget::saveStepSwitches(ctx_.store, switches()); });
-        });
+        connect(c, &QCheckBox::toggled, this,
+                [this] { guarded(ctx_.messages, this, [&] { budget::saveStepSwitches(ctx_.store, switches()); }); });
     connect(tabs_, &QTabWidget::currentChanged, this, [this] {
         if (busy_)
             return;
@@ -242,9 +241,8 @@ void BudgetWindow::recalculate(bool combine) {
         }
     }
     BusyCursor busy;
-    guarded(ctx_.messages, this, [&] {
-        budget::recalculate(ctx_.store, unit_, budget::tableOf(tab), switches(), internal);
-    });
+    guarded(ctx_.messages, this,
+            [&] { budget::recalculate(ctx_.store, unit_, budget::tableOf(tab), switches(), internal); });
     reload();
 }
 
@@ -317,8 +315,9 @@ bool BudgetWindow::settleUnsaved() {
         auto* m = models_[t];
         if (!m->anyDirty())
             continue;
-        auto answer = ctx_.messages.question(this, QStringLiteral("入力されたデータはまだ保存されていませんので、保存します。"),
-                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        auto answer =
+            ctx_.messages.question(this, QStringLiteral("入力されたデータはまだ保存されていませんので、保存します。"),
+                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel)
             return false;
         if (answer == QMessageBox::Yes) {
@@ -348,9 +347,8 @@ void BudgetWindow::onEnter(BudgetTab tab, const QModelIndex& index, bool* handle
     if (m->isDirty(index.row())) {
         if (!postRow(tab, index.row()))
             return;
-        guarded(ctx_.messages, this, [&] {
-            budget::recalculate(ctx_.store, unit_, budget::tableOf(tab), switches(), std::nullopt);
-        });
+        guarded(ctx_.messages, this,
+                [&] { budget::recalculate(ctx_.store, unit_, budget::tableOf(tab), switches(), std::nullopt); });
         reload(next, index.column());
         return;
     }
@@ -381,9 +379,8 @@ void BudgetWindow::copyToNextYear() {
         return;
     BusyCursor busy;
     budget::CopyResult result;
-    if (guarded(ctx_.messages, this, [&] {
-            result = budget::copyToNextYear(ctx_.store, unit_, nextNotes_->isChecked(), switches());
-        }))
+    if (guarded(ctx_.messages, this,
+                [&] { result = budget::copyToNextYear(ctx_.store, unit_, nextNotes_->isChecked(), switches()); }))
         status_->setText(QStringLiteral("%1 科目に複写しました。").arg(result.rows));
     reload();
 }

@@ -17,9 +17,9 @@ using store::Value;
 using util::Money;
 
 const std::array<const char*, kBudgetColumns> kBudgetColumnNames = {
-    "当初予算", "補正額１", "補正額２",   "補正額３",   "補正額４",    "補正額５",
+    "当初予算", "補正額１",   "補正額２",   "補正額３",   "補正額４",    "補正額５",
     "予算",     "前年度予算", "予算増減額", "次年度予算", "予算増減額２"};
-const std::array<const char*, kOtherColumns> kOtherColumnNames = {"期首繰越", "前残高", "借方",    "貸方",
+const std::array<const char*, kOtherColumns> kOtherColumnNames = {"期首繰越", "前残高",   "借方", "貸方",
                                                                   "残高",     "残高合計", "差異"};
 
 const char* tableName(BudgetTable t) {
@@ -249,8 +249,8 @@ void totalBudgetRows(std::vector<BudgetRow>& rows, BudgetTable table, const Step
 
     // Level-4 totals: the posting rows since the previous level-4 row.
     PassRules block{false, SignRule::ByNature, true, {}, {}};
-    block.accumulators.push_back({{}, [](const TotalRow& r) { return is(r, "4"); },
-                                  [](const TotalRow& r) { return is(r, "4"); }, posting});
+    block.accumulators.push_back(
+        {{}, [](const TotalRow& r) { return is(r, "4"); }, [](const TotalRow& r) { return is(r, "4"); }, posting});
     compute::totalPass(list, block);
 
     // Difference rows: credit minus debit of the posting and input rows (level 10), written as is.
@@ -258,10 +258,12 @@ void totalBudgetRows(std::vector<BudgetRow>& rows, BudgetTable table, const Step
     auto contributes = [](const TotalRow& r) { return is(r, "0") || is(r, "10"); };
     PassRules diff{false, SignRule::Running, true, {}, {}};
     diff.accumulators.push_back({{}, [](const TotalRow& r) { return is(r, "8"); }, {}, contributes});
-    diff.accumulators.push_back({{}, [](const TotalRow& r) { return is(r, "7"); },
-                                 [](const TotalRow& r) { return is(r, "7"); }, contributes});
-    diff.accumulators.push_back({{}, [](const TotalRow& r) { return is(r, "6"); },
-                                 [](const TotalRow& r) { return is(r, "6") || is(r, "7"); }, contributes});
+    diff.accumulators.push_back(
+        {{}, [](const TotalRow& r) { return is(r, "7"); }, [](const TotalRow& r) { return is(r, "7"); }, contributes});
+    diff.accumulators.push_back({{},
+                                 [](const TotalRow& r) { return is(r, "6"); },
+                                 [](const TotalRow& r) { return is(r, "6") || is(r, "7"); },
+                                 contributes});
     compute::totalPass(list, diff);
 
     if (table != BudgetTable::NetAssets)
@@ -309,7 +311,8 @@ void combineUnitZero(Transaction& tx, BudgetTable table, InternalAccounts intern
                 continue;
             for (int c = 0; c < kBudgetColumns; ++c)
                 if (r.row.columns[c])
-                    it->second->row.columns[c] = Amount(compute::valueOf(it->second->row.columns[c]) + *r.row.columns[c]);
+                    it->second->row.columns[c] =
+                        Amount(compute::valueOf(it->second->row.columns[c]) + *r.row.columns[c]);
         }
     }
     saveTotals(store, table, 0, zero);
@@ -358,9 +361,10 @@ CopyResult copyNetAssetsToFunds(Store& store, int unit, bool nextYear, bool with
                                          " WHERE B_ID=? AND FlgB=2 ORDER BY code",
                                      {std::int64_t(unit)})) {
         // The debit-side fund line of the code first, then the credit-side one.
-        auto target = store.queryOne("SELECT SNo FROM " + funds +
-                                         " WHERE B_ID=? AND FlgB=2 AND code=? AND FlgC IN (0, 1) ORDER BY FlgC, SNo LIMIT 1",
-                                     {std::int64_t(unit), r.getText("code")});
+        auto target =
+            store.queryOne("SELECT SNo FROM " + funds +
+                               " WHERE B_ID=? AND FlgB=2 AND code=? AND FlgC IN (0, 1) ORDER BY FlgC, SNo LIMIT 1",
+                           {std::int64_t(unit), r.getText("code")});
         if (!target)
             continue;
         std::vector<Value> v;

@@ -26,8 +26,7 @@ const char* tableName(BudgetTable t);
 // The four tabs of the budget screen.
 enum class BudgetTab { NetAssets = 0, Funds = 1, NextNetAssets = 2, NextFunds = 3 };
 inline BudgetTable tableOf(BudgetTab tab) {
-    return tab == BudgetTab::NetAssets || tab == BudgetTab::NextNetAssets ? BudgetTable::NetAssets
-                                                                           : BudgetTable::Funds;
+    return tab == BudgetTab::NetAssets || tab == BudgetTab::NextNetAssets ? BudgetTable::NetAssets : BudgetTable::Funds;
 }
 inline bool isNextYear(BudgetTab tab) {
     return tab == BudgetTab::NextNetAssets || tab == BudgetTab::NextFunds;

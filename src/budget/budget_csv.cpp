@@ -71,8 +71,8 @@ bool isHeader(const util::CsvRow& row) {
 
 std::string budgetCsv(Store& store, int unit) {
     util::CsvWriter w;
-    for (const char* caption : {"コード", "当初予算", "補正額１", "補正額２", "補正額３", "補正額４", "前年度予算",
-                                "次年度予算", "注記"})
+    for (const char* caption :
+         {"コード", "当初予算", "補正額１", "補正額２", "補正額３", "補正額４", "前年度予算", "次年度予算", "注記"})
         w.add(caption, false);
     w.endLine();
     for (BudgetTable t : {BudgetTable::NetAssets, BudgetTable::Funds})

@@ -149,8 +149,8 @@ util::Date headDate(Store& store, const char* field) {
     for (Db db : {Db::WWW, Db::AAA}) {
         if (!store.isAttached(db))
             continue;
-        auto r = store.queryOne("SELECT " + Store::quoteIdent(field) + " FROM " + Store::qualified(db, "head") +
-                                " LIMIT 1");
+        auto r =
+            store.queryOne("SELECT " + Store::quoteIdent(field) + " FROM " + Store::qualified(db, "head") + " LIMIT 1");
         if (r && !store::isNull(r->at(0)) && store::asInt(r->at(0)) != 0)
             return util::Date::fromInt(static_cast<int>(store::asInt(r->at(0))));
     }
@@ -284,9 +284,8 @@ reports::Report budgetStatement(Store& store, const core::Session& session, int 
     r.heading.periodFrom = util::periodDateText(session.yearDisplayMode, 1, start);
     r.heading.periodTo = util::periodDateText(session.yearDisplayMode, 2, end);
     if (o.fiscalYear == 0) // "2016 年度" ahead of the period (the heading has no top-left corner)
-        r.heading.periodFrom =
-            util::headerDateTexts(session.yearDisplayMode, 0, start, start, end).fiscalStart + "　" +
-            r.heading.periodFrom;
+        r.heading.periodFrom = util::headerDateTexts(session.yearDisplayMode, 0, start, start, end).fiscalStart + "　" +
+                               r.heading.periodFrom;
     if (o.corporation == 1)
         r.heading.corporation.clear();
     if (o.unitName == 1)
@@ -306,15 +305,16 @@ reports::Report budgetStatement(Store& store, const core::Session& session, int 
     } else {
         r.orientation = reports::Orientation::Landscape;
         r.columns = {textColumn("勘　定　科　目", 77), amountColumn("当初予算", 30), amountColumn("補正額１", 30),
-                     amountColumn("補正額２", 30),       amountColumn("補正額３", 30), amountColumn("補正額４", 30),
+                     amountColumn("補正額２", 30),     amountColumn("補正額３", 30), amountColumn("補正額４", 30),
                      amountColumn("予算額", 30)};
     }
 
     std::vector<std::optional<int>> natures;
     auto style = layout == StatementLayout::A ? util::NegativeStyle::Triangle : util::NegativeStyle::Minus;
     for (const auto& s : sourceRows(store, netAssets ? BudgetTable::NetAssets : BudgetTable::Funds, unit)) {
-        Money second = layout == StatementLayout::B ? s.v[kInitial] : nextYear ? s.v[kNextBudget]
-                                                                               : s.v[kPreviousBudget];
+        Money second = layout == StatementLayout::B ? s.v[kInitial]
+                       : nextYear                   ? s.v[kNextBudget]
+                                                    : s.v[kPreviousBudget];
         // Without 大科目, only the rows above level 3 (headings, differences) print without figures.
         if (!passesZeroChoice(s, o.zeroAccounts, o.majorAccounts == 0 ? 3 : 4, {s.v[kBudget], second}))
             continue;
@@ -352,8 +352,8 @@ reports::Report budgetStatement(Store& store, const core::Session& session, int 
 }
 
 reports::Report supplementaryBudgetStatement(Store& store, const core::Session& session, int unit, BudgetTable table,
-                                             int step, const SupplementaryOptions& o,
-                                             std::optional<util::Date> endDate, util::Date printDate) {
+                                             int step, const SupplementaryOptions& o, std::optional<util::Date> endDate,
+                                             util::Date printDate) {
     if (step < 1 || step > 4)
         throw Refusal("補正の回は 1～4 で指定してください。");
     reports::Report r;
@@ -361,8 +361,8 @@ reports::Report supplementaryBudgetStatement(Store& store, const core::Session& 
     r.nameFont = r.amountFont = wholeNumber(o.fontSize, "フォントサイズ");
     r.pageNumbers = o.pageNumbers;
     const char* ordinal[] = {"第１回", "第２回", "第３回", "第４回"};
-    std::string title = std::string(ordinal[step - 1]) + (table == BudgetTable::NetAssets ? "収支(正味財産)" : "収支") +
-                        "補正予算書";
+    std::string title =
+        std::string(ordinal[step - 1]) + (table == BudgetTable::NetAssets ? "収支(正味財産)" : "収支") + "補正予算書";
     r.jobTitle = title;
     util::Date from = headDate(store, "自期日"), to = headDate(store, "至期日");
     if (endDate && endDate->isValid())

@@ -20,18 +20,18 @@ enum class StatementLayout { A, B }; // "印　刷　Ａ", "印　刷　Ｂ" (�
 
 // Regist row 203. Radio choices as the index of the chosen item.
 struct BudgetStatementOptions {
-    int zeroAccounts = 0;   // P1 "０円科目の印刷": 0 する, 1 しない
-    int majorAccounts = 0;  // P7 "大科目の印刷": 0 する, 1 しない (only while P1 is しない)
-    int smallAccounts = 0;  // P2 "小科目の印刷": 0 すべて印刷, 1 小科目を除く, 2 準大科目以上, 3 大科目以上
-    int zeroDisplay = 0;    // P4 "0の印刷": 0 ０にする, 1 空白にする
-    int pageBreak = 1;      // P5 "改ページ" (kept, used by no layout)
-    int pageNumbers = 1;    // P6 "ページ数の印刷": 0 す　る, 1 しない
-    int corporation = 0;    // P3 "法人名表示"
-    int shading = 0;        // P8 "大科目の網掛け": 0 する, 1 しない
-    int fiscalYear = 1;     // P9 "年度の表示"
-    int notes = 1;          // P10 "注記欄の印刷": 0 あり, 1 なし
-    int draft = 1;          // P11 "(案)の表示": 0 す　る, 1 しない
-    int unitName = 0;       // P12 "部門名表示"
+    int zeroAccounts = 0;  // P1 "０円科目の印刷": 0 する, 1 しない
+    int majorAccounts = 0; // P7 "大科目の印刷": 0 する, 1 しない (only while P1 is しない)
+    int smallAccounts = 0; // P2 "小科目の印刷": 0 すべて印刷, 1 小科目を除く, 2 準大科目以上, 3 大科目以上
+    int zeroDisplay = 0; // P4 "0の印刷": 0 ０にする, 1 空白にする
+    int pageBreak = 1;   // P5 "改ページ" (kept, used by no layout)
+    int pageNumbers = 1; // P6 "ページ数の印刷": 0 す　る, 1 しない
+    int corporation = 0; // P3 "法人名表示"
+    int shading = 0;     // P8 "大科目の網掛け": 0 する, 1 しない
+    int fiscalYear = 1;  // P9 "年度の表示"
+    int notes = 1;       // P10 "注記欄の印刷": 0 あり, 1 なし
+    int draft = 1;       // P11 "(案)の表示": 0 す　る, 1 しない
+    int unitName = 0;    // P12 "部門名表示"
     std::string rowHeight = "5", fontSize = "9", leftMargin = "20"; // S1, S2, S3 as typed
 };
 // Loads row 203 (defaults without it) and corrects the sizes: a row height above 10 becomes "5",
@@ -51,7 +51,7 @@ struct SupplementaryOptions {
     int period = 0;        // P11 "期間年月日の印刷": 0 す　る, 1 しない
     int unitName = 0;      // P12
     std::string rowHeight = "5", fontSize = "9", leftMargin = "20"; // S1, S2, S4
-    bool pageNumbers = false; // "ページ数の印刷", not stored
+    bool pageNumbers = false;                                       // "ページ数の印刷", not stored
 };
 // Loads row 204: a row height above 10 or not a number becomes "5", a left margin below 10 "20".
 SupplementaryOptions loadSupplementaryOptions(store::Store& store);

@@ -27,8 +27,8 @@ bool is(const TotalRow& r, const char* level) {
 }
 
 void saveActualValues(Store& store, int unit, const std::vector<ActualRow>& rows) {
-    auto update = store.prepare("UPDATE " + Store::qualified(Db::AAA, "Mkamoku") +
-                                " SET \"前年実績\"=? WHERE B_ID=? AND code=?");
+    auto update =
+        store.prepare("UPDATE " + Store::qualified(Db::AAA, "Mkamoku") + " SET \"前年実績\"=? WHERE B_ID=? AND code=?");
     for (const auto& r : rows) {
         update.reset();
         update.bindAll({r.value() ? Value{r.value()->yen()} : Value{}, std::int64_t(unit), r.code});
@@ -41,8 +41,7 @@ void combineUnitZeroActuals(Store& store) {
     store.exec("UPDATE " + m + " SET \"前年実績\"=NULL WHERE B_ID=0 AND FlgB=2");
     // Every unit takes part here, whatever its consolidation mark; units in order.
     for (int u = 1; u <= core::kHighestUnit; ++u)
-        store.exec("UPDATE " + m +
-                       " AS z SET \"前年実績\"=COALESCE(z.\"前年実績\", 0) + s.\"前年実績\" FROM " + m +
+        store.exec("UPDATE " + m + " AS z SET \"前年実績\"=COALESCE(z.\"前年実績\", 0) + s.\"前年実績\" FROM " + m +
                        " AS s WHERE z.B_ID=0 AND z.FlgB=2 AND s.B_ID=? AND s.FlgB=2 AND s.code=z.code AND "
                        "s.\"前年実績\" IS NOT NULL",
                    {std::int64_t(u)});
@@ -106,18 +105,21 @@ void totalActualRows(std::vector<ActualRow>& rows) {
     compute::totalPass(list, compute::majorTotalsByNature());
 
     PassRules block{false, SignRule::ByNature, true, {}, {}};
-    block.accumulators.push_back({{}, [](const TotalRow& r) { return is(r, "4"); },
-                                  [](const TotalRow& r) { return is(r, "4"); }, posting});
+    block.accumulators.push_back(
+        {{}, [](const TotalRow& r) { return is(r, "4"); }, [](const TotalRow& r) { return is(r, "4"); }, posting});
     compute::totalPass(list, block);
 
     // Only posting rows count here, and a level-8 row resets the two shorter sums after writing.
     PassRules diff{false, SignRule::Running, true, {}, {}};
     diff.accumulators.push_back({{}, [](const TotalRow& r) { return is(r, "8"); }, {}, posting});
-    diff.accumulators.push_back({{}, [](const TotalRow& r) { return is(r, "7"); },
-                                 [](const TotalRow& r) { return is(r, "7") || is(r, "8"); }, posting});
-    diff.accumulators.push_back(
-        {{}, [](const TotalRow& r) { return is(r, "6"); },
-         [](const TotalRow& r) { return is(r, "6") || is(r, "7") || is(r, "8"); }, posting});
+    diff.accumulators.push_back({{},
+                                 [](const TotalRow& r) { return is(r, "7"); },
+                                 [](const TotalRow& r) { return is(r, "7") || is(r, "8"); },
+                                 posting});
+    diff.accumulators.push_back({{},
+                                 [](const TotalRow& r) { return is(r, "6"); },
+                                 [](const TotalRow& r) { return is(r, "6") || is(r, "7") || is(r, "8"); },
+                                 posting});
     compute::totalPass(list, diff);
 
     // Net-asset rows: 111 = 112 + 113 + 114, 121 = 122 … 124, 131 = 132 … 134; 141 always written.

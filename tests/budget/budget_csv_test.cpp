@@ -133,7 +133,7 @@ TEST_F(ActualsTest, TotalsWithTheirOwnRules) {
     EXPECT_EQ(actual(1, "51000"), 400000);
     EXPECT_EQ(actual(1, "51900"), 400000);
     EXPECT_EQ(actual(1, "61100"), 404000);
-    EXPECT_EQ(actual(1, "61900"), 404000); // the third sum is never reset
+    EXPECT_EQ(actual(1, "61900"), 404000);  // the third sum is never reset
     EXPECT_EQ(actual(1, "61920"), 2404000); // 112 + 114
     EXPECT_EQ(actual(1, "70900"), 1000);
     EXPECT_EQ(actual(1, "70920"), 501000);
@@ -185,7 +185,8 @@ TEST_F(ActualsTest, CsvRoundTrip) {
         importActualsCsv(s, inst.session, 2, "40110,x,1\r\n40100,x,1\r\n");
         ADD_FAILURE();
     } catch (const Refusal& r) {
-        EXPECT_EQ(std::string(r.what()), "2行目: コード「40100」は合計・見出しの行なので入力できません。取り込みを中止しました。");
+        EXPECT_EQ(std::string(r.what()),
+                  "2行目: コード「40100」は合計・見出しの行なので入力できません。取り込みを中止しました。");
     }
     EXPECT_EQ(actual(2, "40110"), 300000);
 }

@@ -89,9 +89,9 @@ TEST_F(BudgetStatementTest, ZeroAndSmallAccountChoices) {
     auto r = budgetStatement(s, inst.session, 1, StatementKind::NetAssets, StatementLayout::A, o);
     EXPECT_TRUE(find(r, "40410"));
     EXPECT_FALSE(find(r, "40420"));
-    EXPECT_TRUE(hasName(r, "経常収益計"));        // level 4 always
+    EXPECT_TRUE(hasName(r, "経常収益計"));           // level 4 always
     EXPECT_TRUE(hasName(r, "一般正味財産増減の部")); // headings too
-    o.smallAccounts = 1;                           // 小科目を除く
+    o.smallAccounts = 1;                             // 小科目を除く
     r = budgetStatement(s, inst.session, 1, StatementKind::NetAssets, StatementLayout::A, o);
     EXPECT_FALSE(find(r, "40410"));
     EXPECT_TRUE(hasName(r, "受取会費"));

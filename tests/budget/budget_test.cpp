@@ -32,17 +32,18 @@ struct BudgetTest : ::testing::Test {
     }
 
     void set(BudgetTable t, int unit, const std::string& key, const char* column, std::int64_t v) {
-        s.exec("UPDATE " + store::Store::qualified(store::Db::AAA, tableName(t)) + " SET " +
-                   store::Store::quoteIdent(column) + "=? WHERE B_ID=? AND " +
-                   (t == BudgetTable::NetAssets ? "code" : "SNo") + "=?",
-               {v, std::int64_t(unit), t == BudgetTable::NetAssets ? store::Value{key} : store::Value{std::stoll(key)}});
+        s.exec(
+            "UPDATE " + store::Store::qualified(store::Db::AAA, tableName(t)) + " SET " +
+                store::Store::quoteIdent(column) + "=? WHERE B_ID=? AND " +
+                (t == BudgetTable::NetAssets ? "code" : "SNo") + "=?",
+            {v, std::int64_t(unit), t == BudgetTable::NetAssets ? store::Value{key} : store::Value{std::stoll(key)}});
     }
     std::optional<std::int64_t> get(BudgetTable t, int unit, const std::string& key, const char* column) {
-        auto r = s.queryOne("SELECT " + store::Store::quoteIdent(column) + " FROM " +
-                                store::Store::qualified(store::Db::AAA, tableName(t)) + " WHERE B_ID=? AND " +
-                                (t == BudgetTable::NetAssets ? "code" : "SNo") + "=?",
-                            {std::int64_t(unit),
-                             t == BudgetTable::NetAssets ? store::Value{key} : store::Value{std::stoll(key)}});
+        auto r = s.queryOne(
+            "SELECT " + store::Store::quoteIdent(column) + " FROM " +
+                store::Store::qualified(store::Db::AAA, tableName(t)) + " WHERE B_ID=? AND " +
+                (t == BudgetTable::NetAssets ? "code" : "SNo") + "=?",
+            {std::int64_t(unit), t == BudgetTable::NetAssets ? store::Value{key} : store::Value{std::stoll(key)}});
         if (!r || store::isNull(r->at(0)))
             return std::nullopt;
         return store::asInt(r->at(0));
@@ -67,22 +68,22 @@ TEST_F(BudgetTest, NetAssetTotalsForEveryLevelAndDifferenceRow) {
     enterNetAssetBudget(1);
     recalculate(s, 1, BudgetTable::NetAssets, all);
     const std::pair<const char*, std::int64_t> expected[] = {
-        {"40100", 150000},   // small-account total (level 1)
-        {"40990", 170000},   // level-4 total of the revenues
-        {"50100", 30000},    // debit-side small-account total, shown positive
-        {"50500", 10000},    //
-        {"50990", 40000},    // level-4 total of the expenses
-        {"51000", 130000},   // level 6: revenues − expenses
-        {"51900", 130000},   // level 7: since the start (6 resets only its own sum)
-        {"60900", 0},        // level 7: nothing since the last 7
-        {"61100", 135000},   // level 8: everything above, the internal transfer included
-        {"61900", 135000},   // level 8, role 114
-        {"61910", 1000000},  // input row, role 112
-        {"61920", 1135000},  // role 111 = 112 + 114
-        {"70900", 7000},     // level 7 since 61920
-        {"70920", 307000},   // role 131 = 132 + 134
-        {"89000", 1442000},  // role 141 = 111 + 121 + 131
-        {"40000", -1},       // heading: no figure at all
+        {"40100", 150000},  // small-account total (level 1)
+        {"40990", 170000},  // level-4 total of the revenues
+        {"50100", 30000},   // debit-side small-account total, shown positive
+        {"50500", 10000},   //
+        {"50990", 40000},   // level-4 total of the expenses
+        {"51000", 130000},  // level 6: revenues − expenses
+        {"51900", 130000},  // level 7: since the start (6 resets only its own sum)
+        {"60900", 0},       // level 7: nothing since the last 7
+        {"61100", 135000},  // level 8: everything above, the internal transfer included
+        {"61900", 135000},  // level 8, role 114
+        {"61910", 1000000}, // input row, role 112
+        {"61920", 1135000}, // role 111 = 112 + 114
+        {"70900", 7000},    // level 7 since 61920
+        {"70920", 307000},  // role 131 = 132 + 134
+        {"89000", 1442000}, // role 141 = 111 + 121 + 131
+        {"40000", -1},      // heading: no figure at all
     };
     for (const auto& [code, value] : expected) {
         auto v = get(BudgetTable::NetAssets, 1, code, "予算");
@@ -105,10 +106,10 @@ TEST_F(BudgetTest, NetAssetTotalsForEveryLevelAndDifferenceRow) {
 
 TEST_F(BudgetTest, FundTotalsAndTheClosingDifference) {
     const BudgetTable f = BudgetTable::Funds;
-    set(f, 1, "400", "当初予算", 100000);  // 基本財産利息収入
-    set(f, 1, "900", "当初予算", 20000);   // 入会金収入
-    set(f, 1, "3800", "当初予算", 30000);  // 給料手当支出
-    set(f, 1, "15600", "当初予算", 1000);  // 予備費支出
+    set(f, 1, "400", "当初予算", 100000);   // 基本財産利息収入
+    set(f, 1, "900", "当初予算", 20000);    // 入会金収入
+    set(f, 1, "3800", "当初予算", 30000);   // 給料手当支出
+    set(f, 1, "15600", "当初予算", 1000);   // 予備費支出
     set(f, 1, "15800", "当初予算", 500000); // 前期繰越収支差額 (level 10)
     recalculate(s, 1, f, all);
     EXPECT_EQ(get(f, 1, "300", "予算"), 100000);
@@ -174,17 +175,17 @@ TEST(BudgetTotals, SemiMajorMajorAndSmallAccountsOfTheOtherSide) {
         return r;
     };
     std::vector<BudgetRow> rows{
-        row(1, 1, 0, 0),      // small total
-        row(0, 1, 1, 300),    //
-        row(0, 1, 1, 200),    //
-        row(0, 0, 1, 50),     // a member on the other side counts negatively
-        row(2, 1, 0, 0),      // semi-major total of the group above
-        row(0, 1, 0, 1000),   //
-        row(2, 1, 0, 0),      // second semi-major group
-        row(3, 1, 0, 0),      // major: every posting row of both groups
-        row(3, 0, 0, 0),      // a debit-side major right after: nothing since the last 3
-        row(0, 0, 0, 70),     //
-        row(3, 0, 0, 0),      // debit-side major of one debit row, shown positive
+        row(1, 1, 0, 0),    // small total
+        row(0, 1, 1, 300),  //
+        row(0, 1, 1, 200),  //
+        row(0, 0, 1, 50),   // a member on the other side counts negatively
+        row(2, 1, 0, 0),    // semi-major total of the group above
+        row(0, 1, 0, 1000), //
+        row(2, 1, 0, 0),    // second semi-major group
+        row(3, 1, 0, 0),    // major: every posting row of both groups
+        row(3, 0, 0, 0),    // a debit-side major right after: nothing since the last 3
+        row(0, 0, 0, 70),   //
+        row(3, 0, 0, 0),    // debit-side major of one debit row, shown positive
     };
     totalBudgetRows(rows, BudgetTable::Funds, StepSwitches{});
     auto budget = [&](int i) { return compute::valueOf(rows[i].at(kBudget)).yen(); };
@@ -264,7 +265,7 @@ TEST_F(BudgetTest, EditingRulesPerTabAndUnit) {
     };
     EXPECT_TRUE(isEnterable(find("40110"), BudgetTab::NetAssets));
     EXPECT_FALSE(isEnterable(find("40100"), BudgetTab::NetAssets));
-    EXPECT_TRUE(isEnterable(find("61910"), BudgetTab::NetAssets)); // input row 112
+    EXPECT_TRUE(isEnterable(find("61910"), BudgetTab::NetAssets));  // input row 112
     EXPECT_FALSE(isEnterable(find("61920"), BudgetTab::NetAssets)); // 111 is computed
     // The computed net-asset rows stay closed on every tab: a typed figure would be overwritten.
     EXPECT_FALSE(isEnterable(find("70920"), BudgetTab::NextNetAssets));
