@@ -156,20 +156,32 @@ BudgetWindow::BudgetWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), 
 
     connect(units_, &QComboBox::activated, this, [this](int i) { chooseUnit(units_->itemData(i).toInt()); });
     for (auto* b : {all_, credit_, debit_})
-        connect(b, &QRadioButton::toggled, this, [this](bool on) {
+        connect(b, &QRadioButton::toggled, this, [this, b](bool on) {
             if (!on || busy_)
                 return;
-            if (!settleUnsaved())
+            if (!settleUnsaved()) {
+                busy_ = true;
+                (lastSide_ ? lastSide_ : all_)->setChecked(true);
+                busy_ = false;
                 return;
+            }
+            lastSide_ = b;
             recalculate();
         });
     for (auto* c : steps_)
         connect(c, &QCheckBox::toggled, this,
                 [this] { guarded(ctx_.messages, this, [&] { budget::saveStepSwitches(ctx_.store, switches()); }); });
-    connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+    // Cancel on the unsaved-figures question keeps the user where the figures were typed.
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
         if (busy_)
             return;
-        settleUnsaved();
+        if (!settleUnsaved()) {
+            busy_ = true;
+            tabs_->setCurrentIndex(lastTab_);
+            busy_ = false;
+            return;
+        }
+        lastTab_ = index;
         recalculate();
     });
     connect(recalc, &QPushButton::clicked, this, [this] {

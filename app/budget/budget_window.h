@@ -66,7 +66,9 @@ private:
     AppContext& ctx_;
     int unit_ = 1;
     bool busy_ = false;
-    bool sized_ = false; // column widths are set once, on the first load
+    bool sized_ = false;
+    int lastTab_ = 0;
+    QRadioButton* lastSide_ = nullptr; // column widths are set once, on the first load
     QComboBox* units_;
     QLabel *totalLabel_, *status_;
     QRadioButton *all_, *credit_, *debit_;

@@ -126,6 +126,10 @@ private slots:
         QCOMPARE(run_->messages.texts().value(0),
                  QStringLiteral("入力されたデータはまだ保存されていませんので、保存します。"));
         QVERIFY(m->anyDirty()); // Cancel stays with the typed figure
+        run_->messages.queueAnswer(QMessageBox::Cancel);
+        w.tabs()->setCurrentIndex(1);
+        QCOMPARE(w.tabs()->currentIndex(), 0); // and on its tab
+        QVERIFY(m->anyDirty());
         run_->messages.queueAnswer(QMessageBox::Yes);
         w.reject();
         QCOMPARE(stored("40120", "当初予算"), 7000);
