@@ -304,6 +304,11 @@ TEST_F(BudgetTest, TrialBalanceBudgetViewShowsTheBudget) {
         return it == rs.end() ? std::string("?") : it->cells[2];
     };
     EXPECT_EQ(cell(rows, "40110"), "120,000");
+    auto difference = [&](const std::string& code) {
+        auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.code == code; });
+        return it->cells[7]; // 予算差異: budget − actual, here with no vouchers the whole budget
+    };
+    EXPECT_EQ(difference("40110"), "120,000");
     EXPECT_EQ(cell(rows, "40100"), "170,000");
     EXPECT_EQ(cell(rows, "50990"), "40,000");
     auto funds = books::trialBalanceRows(s, books::TrialBalanceView::Funds, false);
