@@ -50,6 +50,8 @@ int cmdReport(Context& ctx);
 int cmdNewYear(Context& ctx);
 int cmdCarryForward(Context& ctx);
 int carryForwardUnit(Context& ctx);
+int cmdBudget(Context& ctx);
+int cmdActuals(Context& ctx);
 void chooseUnit(Context& ctx, int unit);
 
 // Opens the data path, makes --unit current and runs the computation for --from/--to (default: the

@@ -77,6 +77,13 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND
   new-year --to PATH [--boundary YYYY-MM-DD] [--backup-to DIR] [--progress]
                                         新年度更新処理を実行します（全部門の繰越、前年度伝票の削除、
                                         新しいデータパスへの切替。失敗時は何も変更しません）
+  budget export|import FILE --unit N    会計の予算を CSV で出力・入力します（コード,当初予算,補正額１～４,
+                                        前年度予算,次年度予算,注記。収支科目のコードは S+SNo）
+  budget recalc|copy-to-funds|copy-to-next-year --unit N
+       [--internal include|exclude] [--year this|next] [--notes no|yes]
+                                        予算の再計算（会計 0 は合計の作成）、正味財産の予算の収支への複写、
+                                        当年度予算の次年度への複写
+  actuals export|import FILE --unit N   会計の前年度実績を CSV で出力・入力します（コード,科目名,前年実績）
 
   パスワードは --password か環境変数 KOEKI_PASSWORD で渡します（未設定時は既定値）。
   プログラムディレクトリは --home、KOEKI_HOME、~/.local/share/koeki の順に決まります。
@@ -169,6 +176,10 @@ int main(int argc, char** argv) {
             return cmdNewYear(ctx);
         if (cmd == "carry-forward")
             return cmdCarryForward(ctx);
+        if (cmd == "budget")
+            return cmdBudget(ctx);
+        if (cmd == "actuals")
+            return cmdActuals(ctx);
         std::cerr << "不明なコマンドです: " << cmd << "\n" << kUsage;
         return 2;
     } catch (const Refusal& r) {

@@ -3,6 +3,8 @@
 #include "core/backup.h"
 #include "core/backup_dialog.h"
 #include "books/trial_balance_window.h"
+#include "budget/budget_window.h"
+#include "budget/previous_actuals_window.h"
 #include "masters/chart_window.h"
 #include "vouchers/voucher_entry_window.h"
 #include "widgets/report_view.h"
@@ -295,8 +297,8 @@ QWidget* MainWindow::buildSetupPage() {
     const std::vector<Step> laterSteps = {
         {"会計期首", "fiscalHeader", nullptr, [this] { openFiscalHeader(); }},
         {"繰越金設定", "carryForward", nullptr, [this] { openCarryForward(); }},
-        {"予算設定", "budget", nullptr, {}},
-        {"前年度実績", "previousYear", nullptr, {}},
+        {"予算設定", "budget", nullptr, [this] { openBudgetScreen(ctx_, this); }},
+        {"前年度実績", "previousYear", nullptr, [this] { openPreviousActualsScreen(ctx_, this); }},
     };
 
     auto column = [&](const std::vector<Step>& steps) {

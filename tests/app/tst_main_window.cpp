@@ -24,7 +24,7 @@ namespace {
 const QStringList kWorkingButtons = {"dataPath",     "pathRegistry",     "backup",          "repair",
                                      "tablePack",    "unitRegistration", "chartOfAccounts", "apportionment",
                                      "fiscalHeader", "trialBalance",     "voucherEntry",    "carryForward",
-                                     "newFiscalYear"};
+                                     "newFiscalYear", "budget", "previousYear"};
 
 const QStringList kAllMenuButtons = {
     "voucherEntry",     "cashEntry",       "generalLedger",    "fundLedger",      "trialBalance",  "statements",

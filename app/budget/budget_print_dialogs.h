@@ -1,0 +1,78 @@
+#pragma once
+// The print dialogs of the budget lists: the budget statement (TyosanPForm) and the supplementary
+// budget statement (TyosanPForm2). Options are loaded when shown and stored when closed.
+#ifndef Q_MOC_RUN
+#include "budget/budget_statements.h"
+#endif
+#include "core/app_context.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+namespace koeki::app {
+
+using ShowReport = std::function<void(const reports::Report&)>;
+
+class BudgetStatementDialog : public QDialog {
+    Q_OBJECT
+public:
+    BudgetStatementDialog(AppContext& ctx, int unit, budget::StatementKind preset, ShowReport showReport,
+                          QWidget* parent = nullptr);
+    void print(budget::StatementLayout layout);
+    QButtonGroup* statementChoice() const { return statement_; }
+    QPushButton* printB() const { return printB_; }
+
+protected:
+    void done(int result) override;
+
+private:
+    budget::BudgetStatementOptions options() const;
+    void updateVisibility();
+
+    AppContext& ctx_;
+    int unit_;
+    ShowReport showReport_;
+    QButtonGroup *statement_, *zero_, *major_, *small_, *zeroDisplay_, *pageNumbers_, *corporation_, *shading_,
+        *fiscalYear_, *notes_, *draft_, *unitName_;
+    QGroupBox *majorBox_, *draftBox_;
+    QLineEdit *rowHeight_, *fontSize_, *leftMargin_;
+    QCheckBox* useEnd_;
+    QDateEdit* end_;
+    QPushButton* printB_;
+    int pageBreak_ = 1;
+};
+
+class SupplementaryBudgetDialog : public QDialog {
+    Q_OBJECT
+public:
+    SupplementaryBudgetDialog(AppContext& ctx, int unit, budget::BudgetTable preset, ShowReport showReport,
+                              QWidget* parent = nullptr);
+    void run();
+    QButtonGroup* stepChoice() const { return step_; }
+
+protected:
+    void done(int result) override;
+
+private:
+    budget::SupplementaryOptions options() const;
+
+    AppContext& ctx_;
+    int unit_;
+    ShowReport showReport_;
+    QButtonGroup *step_, *table_, *zero_, *major_, *small_, *zeroDisplay_, *shading_, *printDate_, *notes_, *period_,
+        *unitName_, *pageNumbers_;
+    QGroupBox* majorBox_;
+    QLineEdit *rowHeight_, *fontSize_, *leftMargin_;
+    QCheckBox* useEnd_;
+    QDateEdit *end_, *printDay_;
+};
+
+} // namespace koeki::app

@@ -1,0 +1,115 @@
+// report budget-statement, supplementary-budget, previous-year-actuals: the budget lists as the
+// budget screens print them, after the same recomputation.
+#include "report_registry.h"
+
+#include "budget/budget.h"
+#include "budget/budget_statements.h"
+#include "budget/previous_actuals.h"
+#include "util/errors.h"
+#include "util/text.h"
+
+namespace koeki::cli {
+
+namespace {
+
+int unitOf(Context& ctx) {
+    auto v = ctx.args.option("--unit");
+    if (!v)
+        throw Refusal("--unit を指定してください。");
+    std::string t = util::trimBlanks(*v);
+    if (!util::isDigits(t) || t.size() > 2 || std::stoi(t) > core::kHighestUnit)
+        throw Refusal("--unit には 0～19 の会計番号を指定してください: " + *v);
+    return std::stoi(t);
+}
+
+std::string choiceOf(Context& ctx, const char* name, std::initializer_list<const char*> values) {
+    auto v = ctx.args.option(name).value_or(*values.begin());
+    std::string list;
+    for (const char* c : values) {
+        if (v == c)
+            return v;
+        list += (list.empty() ? "" : "、") + std::string(c);
+    }
+    throw Refusal(std::string(name) + " には " + list + " のいずれかを指定してください。");
+}
+
+std::optional<util::Date> endDateOf(Context& ctx) {
+    auto v = ctx.args.option("--end");
+    if (!v)
+        return std::nullopt;
+    auto d = util::Date::parse(*v);
+    if (!d || !d->isValid())
+        throw Refusal("--end の日付が正しくありません: " + *v);
+    return d;
+}
+
+// Opens the data path and the unit; the budget screens recompute before printing, and so does
+// this (a view-only login prints the figures as stored).
+int openUnit(Context& ctx, std::optional<budget::BudgetTable> table) {
+    int unit = unitOf(ctx);
+    openAndLogin(ctx, false);
+    openDataPath(ctx);
+    chooseUnit(ctx, unit);
+    if (table && !ctx.session.viewOnly)
+        budget::recalculate(ctx.store, unit, *table, budget::openStepSwitches(ctx.store));
+    return unit;
+}
+
+reports::Report budgetStatement(Context& ctx) {
+    bool next = choiceOf(ctx, "--year", {"this", "next"}) == "next";
+    bool funds = choiceOf(ctx, "--kind", {"net-assets", "funds"}) == "funds";
+    auto layout =
+        choiceOf(ctx, "--layout", {"A", "B"}) == "B" ? budget::StatementLayout::B : budget::StatementLayout::A;
+    if (next && layout == budget::StatementLayout::B)
+        throw Refusal("レイアウト B は当年度の予算書だけです。");
+    auto kind = static_cast<budget::StatementKind>((next ? 2 : 0) + (funds ? 1 : 0));
+    int unit = openUnit(ctx, funds ? budget::BudgetTable::Funds : budget::BudgetTable::NetAssets);
+    return budget::budgetStatement(ctx.store, ctx.session, unit, kind, layout,
+                                   budget::loadBudgetStatementOptions(ctx.store), endDateOf(ctx));
+}
+
+reports::Report supplementaryBudget(Context& ctx) {
+    auto stepText = ctx.args.option("--step");
+    if (!stepText || stepText->size() != 1 || (*stepText)[0] < '1' || (*stepText)[0] > '4')
+        throw Refusal("--step には 1～4 を指定してください。");
+    auto table = choiceOf(ctx, "--kind", {"net-assets", "funds"}) == "funds" ? budget::BudgetTable::Funds
+                                                                             : budget::BudgetTable::NetAssets;
+    int unit = openUnit(ctx, table);
+    util::Date printDate = util::Date::today();
+    if (auto d = ctx.args.option("--print-date")) {
+        auto p = util::Date::parse(*d);
+        if (!p || !p->isValid())
+            throw Refusal("--print-date の日付が正しくありません: " + *d);
+        printDate = *p;
+    }
+    return budget::supplementaryBudgetStatement(ctx.store, ctx.session, unit, table, (*stepText)[0] - '0',
+                                                budget::loadSupplementaryOptions(ctx.store), endDateOf(ctx), printDate);
+}
+
+reports::Report previousYearActuals(Context& ctx) {
+    auto side = choiceOf(ctx, "--side", {"all", "credit", "debit"});
+    int unit = openUnit(ctx, std::nullopt);
+    if (!ctx.session.viewOnly)
+        budget::recalculateActuals(ctx.store, unit);
+    return budget::previousActualsReport(ctx.store, ctx.session, unit,
+                                         side == "credit"  ? budget::Side::Credit
+                                         : side == "debit" ? budget::Side::Debit
+                                                           : budget::Side::All);
+}
+
+const ReportRegistrar statement({"budget-statement",
+                                 "--unit N [--year this|next] [--kind net-assets|funds] [--layout A|B] [--end D]",
+                                 "収支予算書",
+                                 {},
+                                 budgetStatement});
+const ReportRegistrar supplementary({"supplementary-budget",
+                                     "--unit N --step 1|2|3|4 [--kind net-assets|funds] [--end D] [--print-date D]",
+                                     "補正予算書",
+                                     {},
+                                     supplementaryBudget});
+const ReportRegistrar
+    actuals({"previous-year-actuals", "--unit N [--side all|credit|debit]", "前年度事業実績", {}, previousYearActuals});
+
+} // namespace
+
+} // namespace koeki::cli
