@@ -94,7 +94,9 @@ Layout layOut(const Report& r, double widthMm, double heightMm) {
     l.partyTop = std::max(y, stampBottom) + 1;
     l.corporationLine = !h.corporation.empty();
     l.unitLine = !h.unitName.empty();
-    y = l.partyTop + (l.corporationLine + l.unitLine) * lineMm(kHeadingPt);
+    // The unit of amounts sits at the right of the last party line, or on a line of its own.
+    const int partyLines = std::max<int>(l.corporationLine + l.unitLine, h.amountUnit.empty() ? 0 : 1);
+    y = l.partyTop + partyLines * lineMm(kHeadingPt);
 
     l.captionTop = y + kGapMm;
     for (const auto& c : r.columns)
@@ -147,21 +149,76 @@ public:
         : p_(p), r_(r), l_(l), dpiX_(p.device()->logicalDpiX()), dpiY_(p.device()->logicalDpiY()),
           gothic_(reportGothicFamily()), mincho_(reportMinchoFamily()) {}
 
-    void paint(const Page& rows, int number) {
+    // Paints a page of rows and returns where the table ends (mm from the top).
+    double paint(const Page& rows, int number) {
         paintHeading();
+        double end = l_.captionTop;
         if (r_.columns.empty() || rows.empty()) {
-            QRectF box = rect(0, l_.captionTop, l_.width, lineMm(kHeadingPt) * 2);
-            drawFitted(font(mincho_, kHeadingPt), box, qs(r_.emptyMessage), Qt::AlignHCenter);
+            if (r_.closingText.empty()) {
+                QRectF box = rect(0, l_.captionTop, l_.width, lineMm(kHeadingPt) * 2);
+                drawFitted(font(mincho_, kHeadingPt), box, qs(r_.emptyMessage), Qt::AlignHCenter);
+            }
         } else {
             paintTable(rows);
+            end = l_.bodyTop + static_cast<double>(rows.size()) * l_.rowHeight;
         }
-        if (r_.pageNumbers) {
-            QRectF box = rect(0, l_.height - lineMm(kPageNumberPt), l_.width, lineMm(kPageNumberPt));
-            drawFitted(font(mincho_, kPageNumberPt), box, QStringLiteral("- %1 -").arg(number), Qt::AlignHCenter);
+        paintPageNumber(number);
+        return end;
+    }
+
+    void paintPageNumber(int number) {
+        if (!r_.pageNumbers)
+            return;
+        QRectF box = rect(0, l_.height - lineMm(kPageNumberPt), l_.width, lineMm(kPageNumberPt));
+        drawFitted(font(mincho_, kPageNumberPt), box, QStringLiteral("- %1 -").arg(number + r_.firstPageNumber - 1),
+                   Qt::AlignHCenter);
+    }
+
+    // The closing text, wrapped to the page width; one entry per printed line.
+    QStringList wrapClosingText() const {
+        QStringList out;
+        const QFontMetricsF fm(closingFont(), p_.device());
+        const double width = x(l_.width);
+        for (const QString& paragraph : qs(r_.closingText).split('\n')) {
+            QString line;
+            QString text = paragraph;
+            text.remove('\r');
+            for (const QChar ch : text) {
+                if (!line.isEmpty() && fm.horizontalAdvance(line + ch) > width) {
+                    out << line;
+                    line.clear();
+                }
+                line += ch;
+            }
+            out << line;
+        }
+        while (!out.isEmpty() && out.back().trimmed().isEmpty())
+            out.pop_back();
+        return out;
+    }
+    static double closingLineMm() { return lineMm(kHeadingPt); }
+    double closingBottom() const { return l_.height - kFooterMm; }
+
+    // Lines [from, to) of the closing text from `top` down.
+    void paintClosing(const QStringList& lines, int from, int to, double top) {
+        const QFont f = closingFont();
+        for (int i = from; i < to; ++i) {
+            const QString& line = lines[i];
+            if (!line.isEmpty()) {
+                p_.setFont(f);
+                p_.setPen(Qt::black);
+                const QFontMetricsF fm(f, p_.device());
+                const QRectF box = rect(0, top, l_.width, closingLineMm());
+                p_.drawText(QPointF(box.left(), box.top() + (box.height() - fm.ascent() - fm.descent()) / 2 +
+                                                    fm.ascent()),
+                            line);
+            }
+            top += closingLineMm();
         }
     }
 
 private:
+    QFont closingFont() const { return font(mincho_, kHeadingPt); }
     double x(double mm) const { return mm * dpiX_ / 25.4; }
     double y(double mm) const { return mm * dpiY_ / 25.4; }
     QRectF rect(double left, double top, double width, double height) const {
@@ -322,6 +379,11 @@ private:
             party(h.corporationLabel, h.corporation);
         if (l_.unitLine)
             party(h.unitLabel, h.unitName);
+        if (!h.amountUnit.empty()) {
+            const double line = std::max(l_.partyTop, top - lineMm(kHeadingPt));
+            const double w = fm.horizontalAdvance(qs(h.amountUnit)) * 25.4 / dpiX_ + 1;
+            drawFitted(body, rect(l_.width - w, line, w, lineMm(kHeadingPt)), qs(h.amountUnit), Qt::AlignRight);
+        }
     }
 
     void paintTable(const Page& rows) {
@@ -421,13 +483,35 @@ int paintReport(const Report& report, QPagedPaintDevice& device) {
     const Layout layout = layOut(report, widthMm, heightMm);
     const std::vector<Page> pages = paginate(report, layout);
     PagePainter pagePainter(painter, report, layout);
+    double end = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (i > 0)
             device.newPage();
-        pagePainter.paint(pages[i], static_cast<int>(i) + 1);
+        end = pagePainter.paint(pages[i], static_cast<int>(i) + 1);
+    }
+    int count = static_cast<int>(pages.size());
+    if (!report.closingText.empty()) {
+        // Under the last row while there is room, then on pages of their own.
+        const QStringList lines = pagePainter.wrapClosingText();
+        const double step = PagePainter::closingLineMm();
+        double top = end + kGapMm * 2;
+        int i = 0;
+        while (i < lines.size()) {
+            const int fit = static_cast<int>(std::floor((pagePainter.closingBottom() - top) / step + 1e-6));
+            if (fit <= 0) {
+                device.newPage();
+                pagePainter.paintPageNumber(++count);
+                top = 0;
+                continue;
+            }
+            const int to = std::min<int>(lines.size(), i + fit);
+            pagePainter.paintClosing(lines, i, to, top);
+            i = to;
+            top = pagePainter.closingBottom();
+        }
     }
     painter.end();
-    return static_cast<int>(pages.size());
+    return count;
 }
 
 void writePdf(const Report& report, const QString& path) {

@@ -48,6 +48,7 @@ struct Heading {
     std::string unitLabel = "部門区分";
     std::string unitName;
     std::array<std::string, 5> seals; // captions of the approval-stamp boxes; empty: no box
+    std::string amountUnit;           // "（単位　　円）" at the right above the columns; empty: none
 };
 
 struct Report {
@@ -60,6 +61,10 @@ struct Report {
     double nameFont = 8;   // points, the name column
     double amountFont = 9; // points, the amount columns
     bool pageNumbers = true;
+    int firstPageNumber = 1; // the number printed on the first page
+    // Free text printed after the last row (statement footnotes): line breaks kept, long lines
+    // wrapped; pages that carry only this text have no heading block and no column captions.
+    std::string closingText;
     std::string emptyMessage = "印刷する行がありません。";
 };
 
