@@ -17,7 +17,7 @@ using store::Store;
 using store::Value;
 
 YearSummary generateCorporationYear(const std::string& home, std::int64_t lines, const std::string& journal,
-                                    unsigned seed) {
+                                    unsigned seed, int chart) {
     Store store;
     core::Session session;
     core::installProgramDirectory(store, home);
@@ -31,7 +31,7 @@ YearSummary generateCorporationYear(const std::string& home, std::int64_t lines,
     masters::saveUnit(store, {1, "法人会計", 1});
     masters::saveUnit(store, {2, "公益目的事業会計", 1});
     masters::saveUnit(store, {3, "収益事業等会計", 1});
-    masters::executeUnitRegistration(store, home, 1);
+    masters::executeUnitRegistration(store, home, chart);
     core::initialiseDataPath(store, session, util::Date::fromYmd(2016, 5, 1));
     masters::propagateChart(store, session, true);
     // Expenses are shared 20/50/30 when they are common to every unit.
@@ -44,7 +44,7 @@ YearSummary generateCorporationYear(const std::string& home, std::int64_t lines,
         open("10110", 2000000);
         open("10120", 30000000);
         open("11100", 50000000);
-        open("30200", 32000000);
+        open(chart == 2 ? "30220" : "30200", 32000000); // the general net assets (role 110)
         open("30130", 50000000); // designated net assets behind the basic property
     }
     store.exec("UPDATE \"AAA\".\"Mhojokamoku\" SET \"期首繰越\"=50000000 WHERE kamoku_CD='11100' AND hojo_CD='923'");

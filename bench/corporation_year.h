@@ -15,9 +15,10 @@ struct YearSummary {
     std::int64_t lines = 0, vouchers = 0;
 };
 
-// Makes <home> an installation with a data path "2016/" on the 公益 chart and units 1 to 3, then
-// appends about `lines` voucher lines. With a journal path, writes the same postings there.
+// Makes <home> an installation with a data path "2016/" on the 公益 chart (chart 1; 2 the 一般 one)
+// and units 1 to 3, then appends about `lines` voucher lines. With a journal path, writes the same
+// postings there.
 YearSummary generateCorporationYear(const std::string& home, std::int64_t lines, const std::string& journal = "",
-                                    unsigned seed = 7);
+                                    unsigned seed = 7, int chart = 1);
 
 } // namespace koeki::bench
