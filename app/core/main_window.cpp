@@ -5,6 +5,8 @@
 #include "books/trial_balance_window.h"
 #include "budget/budget_window.h"
 #include "budget/previous_actuals_window.h"
+#include "statements/property_inventory_window.h"
+#include "statements/statements_window.h"
 #include "masters/chart_window.h"
 #include "vouchers/voucher_entry_window.h"
 #include "widgets/report_view.h"
@@ -240,6 +242,8 @@ QWidget* MainWindow::buildMainPage() {
         std::function<void()> run;
         if (std::string(r.name) == "trialBalance")
             run = [this] { openTrialBalance(); };
+        if (std::string(r.name) == "statements")
+            run = [this] { openStatements(); };
         auto* b = addAction(QString::fromUtf8(r.caption), QString::fromUtf8(r.name), page, r.needsUnit, false,
                             std::move(run));
         if (r.book)
@@ -543,6 +547,33 @@ void MainWindow::openNewFiscalYear() {
     });
     initialiseDataPath(true);
     pageChanged();
+}
+
+// "決  算  書": the statement period dialog, then the statements of the chosen unit.
+void MainWindow::openStatements() {
+    if (auto refusal = core::unitReportRefusal(ctx_.session)) {
+        ctx_.messages.warning(this, QString::fromStdString(*refusal));
+        return;
+    }
+    PeriodDialog period(ctx_, PeriodDialog::Kind::Statements, statementsPeriod_, this);
+    if (period.exec() != QDialog::Accepted)
+        return;
+    guarded(ctx_.messages, this, [&] {
+        auto preview = [this](const reports::Report& report) {
+            ReportView view(report, ctx_.messages, this);
+            view.exec();
+        };
+        StatementsWindow window(ctx_, this);
+        window.showReport = preview;
+        window.openPropertyInventory = [this, &window, preview] {
+            PropertyInventoryWindow inventory(ctx_, &window);
+            inventory.showReport = preview;
+            inventory.exec();
+        };
+        window.showMaximized();
+        window.exec();
+    });
+    ctx_.session.adjustmentChoice = 0;
 }
 
 void MainWindow::openBackupDialog() {

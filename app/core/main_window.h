@@ -52,6 +52,7 @@ protected:
 
 private:
     PeriodChoices ledgerPeriod_; // the period dialog remembers its choices while the program runs
+    PeriodChoices statementsPeriod_;
     struct MenuAction {
         QPushButton* button = nullptr;
         bool needsUnit = false;
@@ -84,6 +85,7 @@ private:
     void openFiscalHeader();
     void openVoucherEntry();
     void openTrialBalance();
+    void openStatements();
     void openBackupDialog();
     void openCarryForward();
     void openNewFiscalYear();
