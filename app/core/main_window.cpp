@@ -6,6 +6,7 @@
 #include "budget/budget_window.h"
 #include "budget/previous_actuals_window.h"
 #include "statements/property_inventory_window.h"
+#include "statements/quarterly_window.h"
 #include "statements/statements_window.h"
 #include "masters/chart_window.h"
 #include "vouchers/voucher_entry_window.h"
@@ -244,6 +245,8 @@ QWidget* MainWindow::buildMainPage() {
             run = [this] { openTrialBalance(); };
         if (std::string(r.name) == "statements")
             run = [this] { openStatements(); };
+        if (std::string(r.name) == "quarterlyReport")
+            run = [this] { openQuarterlyReport(); };
         auto* b = addAction(QString::fromUtf8(r.caption), QString::fromUtf8(r.name), page, r.needsUnit, false,
                             std::move(run));
         if (r.book)
@@ -574,6 +577,19 @@ void MainWindow::openStatements() {
         window.exec();
     });
     ctx_.session.adjustmentChoice = 0;
+}
+
+// "四半期報告書": opens without a unit; its computation refuses then.
+void MainWindow::openQuarterlyReport() {
+    guarded(ctx_.messages, this, [&] {
+        QuarterlyWindow window(ctx_, this);
+        window.showReport = [this](const reports::Report& report) {
+            ReportView view(report, ctx_.messages, this);
+            view.exec();
+        };
+        window.showMaximized();
+        window.exec();
+    });
 }
 
 void MainWindow::openBackupDialog() {

@@ -86,6 +86,7 @@ private:
     void openVoucherEntry();
     void openTrialBalance();
     void openStatements();
+    void openQuarterlyReport();
     void openBackupDialog();
     void openCarryForward();
     void openNewFiscalYear();

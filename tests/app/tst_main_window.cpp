@@ -24,7 +24,7 @@ namespace {
 const QStringList kWorkingButtons = {"dataPath",     "pathRegistry",     "backup",          "repair",
                                      "tablePack",    "unitRegistration", "chartOfAccounts", "apportionment",
                                      "fiscalHeader", "trialBalance",     "voucherEntry",    "carryForward",
-                                     "newFiscalYear", "budget", "previousYear"};
+                                     "newFiscalYear", "budget", "previousYear", "statements", "quarterlyReport"};
 
 const QStringList kAllMenuButtons = {
     "voucherEntry",     "cashEntry",       "generalLedger",    "fundLedger",      "trialBalance",  "statements",
@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(start("24680"), StartupController::Outcome::Ready);
         QVERIFY(run_->session.viewOnly);
         // Reading stays possible: the reports only fill the work tables.
-        const QStringList readers = {"trialBalance"};
+        const QStringList readers = {"trialBalance", "statements", "quarterlyReport"};
         for (const QString& name : kAllMenuButtons)
             QVERIFY2(button(name)->isEnabled() == readers.contains(name), qPrintable(name));
         QVERIFY(window_->findChild<QPushButton*>("close")->isEnabled());

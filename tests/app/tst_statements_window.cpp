@@ -7,6 +7,7 @@
 #include "masters/chart_propagation.h"
 #include "masters/units.h"
 #include "statements/property_inventory_window.h"
+#include "statements/quarterly_window.h"
 #include "statements/statements_window.h"
 #include "widgets/entry_grid.h"
 
@@ -162,6 +163,27 @@ private slots:
         QVERIFY(added);
     }
 
+    void quarterlyWindowComputesAndPrints() {
+        std::vector<reports::Report> shown;
+        QuarterlyWindow window(run_->ctx);
+        window.showReport = [&](const reports::Report& r) { shown.push_back(r); };
+        window.printWith({});
+        QVERIFY(shown.empty()); // nothing before "計算実行"
+        window.compute();
+        QVERIFY(window.computed());
+        QCOMPARE(cell(window.view(0), "10110", 4), QStringLiteral("208,000")); // 当四半期② of the first quarter
+        window.quarterChoice()->button(2)->click();
+        QVERIFY(!window.computed());
+        QCOMPARE(window.view(0)->model()->rowCount(), 0);
+        window.compute();
+        QCOMPARE(cell(window.view(0), "10110", 4), QString()); // nothing in the third quarter
+        QCOMPARE(cell(window.view(0), "10110", 7), QStringLiteral("708,000"));
+        window.tabs()->setCurrentIndex(2);
+        window.printWith({});
+        QCOMPARE(shown.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(shown[0].heading.title), QStringLiteral("定期報告書　　収支計算書"));
+    }
+
     // KOEKI_SCREENSHOT_DIR=<dir>: the screen, the footnote editor and the inventory at 1366×768.
     void screenshot() {
         QString dir = qEnvironmentVariable("KOEKI_SCREENSHOT_DIR");
@@ -191,11 +213,21 @@ private slots:
             QVERIFY(editor.grab().save(dir + "/statements-footnotes.png"));
             editor.reject();
         }
-        PropertyInventoryWindow inventory(run_->ctx);
-        inventory.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&inventory));
-        QTest::qWait(100);
-        QVERIFY(inventory.grab().save(dir + "/property-inventory-window.png"));
+        {
+            PropertyInventoryWindow inventory(run_->ctx);
+            inventory.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&inventory));
+            QTest::qWait(100);
+            QVERIFY(inventory.grab().save(dir + "/property-inventory-window.png"));
+        }
+        QuarterlyWindow quarterly(run_->ctx);
+        quarterly.resize(1366, 740);
+        quarterly.quarterChoice()->button(1)->click();
+        quarterly.compute();
+        quarterly.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&quarterly));
+        QTest::qWait(200);
+        QVERIFY(quarterly.grab().save(dir + "/quarterly-window.png"));
     }
 };
 
