@@ -206,6 +206,9 @@ private slots:
         }
         {
             FootnoteEditor editor(run_->ctx);
+            editor.editor()->setPlainText(QStringLiteral(
+                "１．重要な会計方針\n（１）固定資産の減価償却の方法\n　　什器備品は定額法によっている。\n"
+                "２．基本財産及び特定資産の増減額及びその残高\n　　該当なし"));
             editor.resize(1366, 500);
             editor.show();
             QVERIFY(QTest::qWaitForWindowExposed(&editor));
