@@ -52,6 +52,8 @@ int cmdCarryForward(Context& ctx);
 int carryForwardUnit(Context& ctx);
 int cmdBudget(Context& ctx);
 int cmdActuals(Context& ctx);
+int cmdFootnotes(Context& ctx);
+int cmdInventory(Context& ctx);
 void chooseUnit(Context& ctx, int unit);
 
 // Opens the data path, makes --unit current and runs the computation for --from/--to (default: the

@@ -70,6 +70,9 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND
                                         帳票を計算して出力します（NAME と OPTIONS は report --list、
                                         report NAME の使い方で確認できます）
   report --list                         出力できる帳票の一覧を表示します
+  footnotes --unit N [--set FILE|-]     決算書の脚注（注記）を表示、またはファイルの内容で置き換えます
+  inventory --unit N [--from D] [--to D] [--line CODE [--code NEW] [--name T] [--note T] | --delete CODE]
+                                        財産目録を計算結果で更新して一覧し、または行を追加・変更・削除します
   backup [--to DIR] [--mode 0|1]        データパスをバックアップします（0 時系列保存、1 上書保存）
   repair                                破損ファイルの修復を実行します
   carry-forward export|import FILE --unit N
@@ -180,6 +183,10 @@ int main(int argc, char** argv) {
             return cmdBudget(ctx);
         if (cmd == "actuals")
             return cmdActuals(ctx);
+        if (cmd == "footnotes")
+            return cmdFootnotes(ctx);
+        if (cmd == "inventory")
+            return cmdInventory(ctx);
         std::cerr << "不明なコマンドです: " << cmd << "\n" << kUsage;
         return 2;
     } catch (const Refusal& r) {

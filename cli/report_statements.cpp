@@ -27,8 +27,9 @@ reports::Report fundsStatement(Context& ctx) {
 }
 
 reports::Report propertyInventory(Context& ctx) {
-    // Opening the inventory refreshes its lines in the data path.
-    computeUnit(ctx, /*writes=*/true);
+    // Opening the inventory refreshes its balances in the data path (derived figures, so a view-only
+    // login may print it as well).
+    computeUnit(ctx, /*writes=*/false);
     statements::refreshPropertyInventory(ctx.store);
     statements::PropertyPrintOptions o;
     o.printNotes = !ctx.args.flag("--without-notes");

@@ -85,6 +85,21 @@ grep -q "第三期 *2016年10月1日" <<<"$t" || fail "quarterly start"
 grep -q "2016年12月31日" <<<"$t" || fail "quarterly end"
 grep -q "前四半期末" <<<"$t" || fail "quarterly columns"
 
+# The footnote editor and the inventory's line editing without a window.
+printf '注記その１\r\n注記その２\r\n' > "$home/notes.txt"
+"$cli" --home "$home" footnotes --unit 1 --set "$home/notes.txt" >/dev/null
+[ "$("$cli" --home "$home" footnotes --unit 1)" = "$(printf '注記その１\n注記その２')" ] || fail "footnotes saved as typed"
+all=$(pdf balance-sheet; pdftotext -layout "$home/out.pdf" -)
+grep -q "注記その２" <<<"$all" || fail "footnotes set from the command line printed"
+"$cli" --home "$home" inventory --unit 1 --line 11340 --note "複合機（事務所）" >/dev/null
+"$cli" --home "$home" inventory --unit 1 --line A1 --name "預け金" --note "敷金" >/dev/null
+"$cli" --home "$home" inventory --unit 1 --line 10110 --code 10120 >/dev/null 2>&1 && fail "taken code accepted"
+inv=$("$cli" --home "$home" report property-inventory --unit 1 --format csv)
+grep -q '"11340","　　　什器備品","複合機（事務所）",96000' <<<"$inv" || fail "inventory note kept"
+grep -q '"A1","預け金","敷金",' <<<"$inv" || fail "inventory line added"
+"$cli" --home "$home" inventory --unit 1 --delete A1 >/dev/null
+"$cli" --home "$home" inventory --unit 1 | grep -q '^"A1"' && fail "inventory line deleted"
+
 "$cli" --home "$home" report quarterly --unit 1 --quarter 5 --format csv >/dev/null 2>&1 && fail "quarter 5 accepted"
 "$cli" --home "$home" report quarterly --unit 0 --quarter 1 --format csv >/dev/null 2>&1 && fail "quarterly unit 0"
 "$cli" --home "$home" report funds-statement --unit 1 --layout 6 --format csv >/dev/null 2>&1 && fail "layout 6 accepted"
