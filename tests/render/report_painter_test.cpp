@@ -216,6 +216,38 @@ TEST_F(ReportPainterTest, AReportWithoutRowsSaysSo) {
     EXPECT_NE(page.find("合計残高試算表"), std::string::npos);
 }
 
+// Footnotes under the last row: line breaks kept, a line wider than the page wrapped (never cut),
+// and text that does not fit goes on to pages of its own, without heading or captions.
+TEST_F(ReportPainterTest, ClosingTextWrapsOntoFurtherPages) {
+    auto report = test::sampleTrialBalance(20);
+    report.firstPageNumber = 5;
+    report.heading.amountUnit = "（単位　　円）";
+    std::string notes = "１．重要な会計方針\n";
+    for (int i = 0; i < 12; ++i)
+        notes += "長い注記の行" + std::to_string(i % 10);
+    notes += "\n";
+    for (int i = 0; i < 60; ++i)
+        notes += "注記" + std::to_string(i) + "\n";
+    notes += "最後の行";
+    report.closingText = notes;
+    const auto pages = splitPages(text(pdf(report)));
+    ASSERT_GE(pages.size(), 2u);
+    const std::string first = withoutBlanks(pages[0]);
+    EXPECT_NE(first.find("重要な会計方針"), std::string::npos);
+    EXPECT_NE(first.find("（単位"), std::string::npos);
+    EXPECT_NE(first.find("-5-"), std::string::npos);
+    std::string all;
+    for (const auto& p : pages)
+        all += withoutBlanks(p);
+    std::erase(all, '\n');
+    for (int i = 0; i < 12; ++i)
+        EXPECT_NE(all.find("長い注記の行" + std::to_string(i % 10)), std::string::npos) << i;
+    EXPECT_NE(all.find("最後の行"), std::string::npos);
+    const std::string last = withoutBlanks(pages.back());
+    EXPECT_EQ(last.find("合計残高試算表"), std::string::npos) << "no heading on a page of footnotes only";
+    EXPECT_NE(last.find("-" + std::to_string(4 + pages.size()) + "-"), std::string::npos);
+}
+
 TEST_F(ReportPainterTest, AnUnwritablePathIsAnError) {
     EXPECT_THROW(render::writePdf(test::sampleTrialBalance(3), QString::fromStdString(dir.str() + "no/such/dir/r.pdf")),
                  std::runtime_error);
