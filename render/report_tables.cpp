@@ -277,6 +277,21 @@ void writeReportXlsx(const Report& report, const std::string& path) {
         }
         ++r;
     }
+    // Footnotes under the table, one line per typed line.
+    if (!report.closingText.empty()) {
+        ++r;
+        std::size_t start = 0;
+        while (start <= report.closingText.size()) {
+            auto end = report.closingText.find('\n', start);
+            if (end == std::string::npos)
+                end = report.closingText.size();
+            const std::string line = report.closingText.substr(start, end - start);
+            if (!line.empty())
+                worksheet_write_string(ws, r, 0, line.c_str(), formats.get(Kind::Heading));
+            ++r;
+            start = end + 1;
+        }
+    }
 
     for (std::size_t c = 0; c < widths.size(); ++c)
         worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), std::min(widths[c], 60),

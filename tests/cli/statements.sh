@@ -85,6 +85,10 @@ grep -q "第三期 *2016年10月1日" <<<"$t" || fail "quarterly start"
 grep -q "2016年12月31日" <<<"$t" || fail "quarterly end"
 grep -q "前四半期末" <<<"$t" || fail "quarterly columns"
 
+"$cli" --home "$home" report balance-sheet --unit 1 --format xlsx -o "$home/bs.xlsx"
+unzip -p "$home/bs.xlsx" xl/sharedStrings.xml | grep -q "重要な会計方針" || fail "xlsx footnotes"
+unzip -p "$home/bs.xlsx" xl/worksheets/sheet1.xml | grep -q "<v>3313102</v>" || fail "xlsx amount"
+
 # The footnote editor and the inventory's line editing without a window.
 printf '注記その１\r\n注記その２\r\n' > "$home/notes.txt"
 "$cli" --home "$home" footnotes --unit 1 --set "$home/notes.txt" >/dev/null
