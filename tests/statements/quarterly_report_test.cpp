@@ -96,10 +96,16 @@ TEST_F(QuarterlyTest, FourQuartersMakeTheYear) {
         EXPECT_GT(assets, 0);
         EXPECT_EQ(assets, other) << "quarter " << k;
     }
-    std::int64_t carried = 0;
+    std::int64_t carried = 0, opening = 0;
     for (const auto& f : q[3].funds)
         if (f.code == "#0020")
             carried = f.kin(7);
+    // The fund balance at the fiscal start stands in "#1020" from the first quarter on.
+    for (const auto& f : q[0].funds)
+        if (f.code == "#1020")
+            opening = f.kin(7);
+    EXPECT_EQ(opening, one(R"(SELECT "前残高" FROM "WWW"."kamoku2" WHERE code='#1020')"));
+    EXPECT_GT(opening, 0);
     EXPECT_EQ(carried, one(R"(SELECT "残高合計" FROM "WWW"."kamoku2" WHERE code='#0020')"));
     EXPECT_EQ(s.rowCount(store::Db::WWW, "WTBL2"), static_cast<std::int64_t>(q[3].funds.size()));
 }
