@@ -131,7 +131,8 @@ TEST_F(PropertyInventoryTest, PrintedLines) {
     EXPECT_EQ(r.columns.size(), 3u);
     EXPECT_TRUE(has(r, "10130"));  // zero, with a note
     EXPECT_FALSE(has(r, "10140")); // zero, without one
-    EXPECT_TRUE(has(r, "10000"));  // a heading
+    EXPECT_EQ(r.rows.front().cells[0].text, "Ⅰ　資産の部"); // a heading, without a code
+    EXPECT_TRUE(r.rows.front().code.empty());
     EXPECT_TRUE(r.rows.back().ruleAbove);
     EXPECT_EQ(*r.rows.back().cells.back().value, 1300000);
     o.printNotes = false;
