@@ -45,7 +45,7 @@ YearSummary generateCorporationYear(const std::string& home, std::int64_t lines,
         open("10120", 30000000);
         open("11100", 50000000);
         open(chart == 2 ? "30220" : "30200", 32000000); // the general net assets (role 110)
-        open("30130", 50000000); // designated net assets behind the basic property
+        open("30130", 50000000);                        // designated net assets behind the basic property
     }
     store.exec("UPDATE \"AAA\".\"Mhojokamoku\" SET \"期首繰越\"=50000000 WHERE kamoku_CD='11100' AND hojo_CD='923'");
 

@@ -39,21 +39,20 @@ reports::Report propertyInventory(Context& ctx) {
 
 constexpr const char* kPeriodOptions = "--unit N [--from D] [--to D] [--adjust 0|1|2] [--unsettled 0|1]";
 
-const ReportRegistrar balanceSheet({"balance-sheet", kPeriodOptions, "貸借対照表（決算書、脚注つき）", {},
-                                    [](Context& ctx) {
-                                        return statement(ctx, statements::Statement::BalanceSheet,
-                                                         statements::FundLayout::A);
-                                    }});
-const ReportRegistrar netAssets({"net-assets", kPeriodOptions, "正味財産増減計算書（前年度対比）", {},
-                                 [](Context& ctx) {
-                                     return statement(ctx, statements::Statement::NetAssets, statements::FundLayout::A);
-                                 }});
-const ReportRegistrar netAssetsBudget({"net-assets-budget", kPeriodOptions, "正味財産増減計算書（予算対比）", {},
-                                       [](Context& ctx) {
-                                           return statement(ctx, statements::Statement::NetAssetsBudget,
-                                                            statements::FundLayout::A);
-                                       }});
-const ReportRegistrar funds({"funds-statement", std::string(kPeriodOptions) + " [--layout 1|2|3|4|5]",
+const ReportRegistrar
+    balanceSheet({"balance-sheet", kPeriodOptions, "貸借対照表（決算書、脚注つき）", {}, [](Context& ctx) {
+                      return statement(ctx, statements::Statement::BalanceSheet, statements::FundLayout::A);
+                  }});
+const ReportRegistrar
+    netAssets({"net-assets", kPeriodOptions, "正味財産増減計算書（前年度対比）", {}, [](Context& ctx) {
+                   return statement(ctx, statements::Statement::NetAssets, statements::FundLayout::A);
+               }});
+const ReportRegistrar
+    netAssetsBudget({"net-assets-budget", kPeriodOptions, "正味財産増減計算書（予算対比）", {}, [](Context& ctx) {
+                         return statement(ctx, statements::Statement::NetAssetsBudget, statements::FundLayout::A);
+                     }});
+const ReportRegistrar funds({"funds-statement",
+                             std::string(kPeriodOptions) + " [--layout 1|2|3|4|5]",
                              "収支計算書（1 予算対比、2 当初予算と科目注記、3 科目注記、4 摘要別集計、5 補正額の列）",
                              {},
                              fundsStatement});

@@ -209,9 +209,9 @@ public:
                 p_.setPen(Qt::black);
                 const QFontMetricsF fm(f, p_.device());
                 const QRectF box = rect(0, top, l_.width, closingLineMm());
-                p_.drawText(QPointF(box.left(), box.top() + (box.height() - fm.ascent() - fm.descent()) / 2 +
-                                                    fm.ascent()),
-                            line);
+                p_.drawText(
+                    QPointF(box.left(), box.top() + (box.height() - fm.ascent() - fm.descent()) / 2 + fm.ascent()),
+                    line);
             }
             top += closingLineMm();
         }

@@ -193,9 +193,10 @@ std::string reportCsvCp932(const Report& report) {
             const auto encoded = util::encodeCp932(lines[l][c].text);
             if (!encoded.ok) {
                 // Field 0 is the code column the CSV adds in front of the printed ones.
-                const std::string column = c == 0                         ? std::string("コード")
-                                           : c - 1 < report.columns.size() ? withoutLineBreaks(report.columns[c - 1].caption)
-                                                                           : "";
+                const std::string column = c == 0 ? std::string("コード")
+                                           : c - 1 < report.columns.size()
+                                               ? withoutLineBreaks(report.columns[c - 1].caption)
+                                               : "";
                 throw Refusal(std::to_string(l + 1) + "行目の「" + column + "」に Shift_JIS で書けない文字 " +
                               util::describeCodePoint(encoded.badChar) + " があります。");
             }

@@ -132,7 +132,8 @@ void PropertyInventoryWindow::load() {
         auto* note = new QStandardItem(QString::fromStdString(l.note));
         const std::int64_t v = l.balance.value_or(0);
         auto* balance = new QStandardItem(
-            v == 0 ? QString() : QString::fromStdString(util::formatAmount(util::Money(v), util::NegativeStyle::Triangle)));
+            v == 0 ? QString()
+                   : QString::fromStdString(util::formatAmount(util::Money(v), util::NegativeStyle::Triangle)));
         balance->setEditable(false);
         balance->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         balance->setBackground(QColor(245, 245, 245));

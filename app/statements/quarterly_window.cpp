@@ -48,10 +48,9 @@ QuarterlyWindow::QuarterlyWindow(AppContext& ctx, QWidget* parent) : QDialog(par
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    quarter_ = radios(this, top,
-                      QString(), {QStringLiteral("第一期"), QStringLiteral("第二期"), QStringLiteral("第三期"),
-                                  QStringLiteral("第四期")},
-                      0);
+    quarter_ = radios(
+        this, top, QString(),
+        {QStringLiteral("第一期"), QStringLiteral("第二期"), QStringLiteral("第三期"), QStringLiteral("第四期")}, 0);
     top->addStretch();
     auto* run = makeButton(QStringLiteral("計算実行"), QStringLiteral("compute"), this);
     auto* printButton = makeButton(QStringLiteral("印　　刷"), QStringLiteral("print"), this);
@@ -107,9 +106,8 @@ void QuarterlyWindow::compute() {
     statements::QuarterlyFigures figures;
     {
         BusyCursor busy;
-        if (!guarded(ctx_.messages, this, [&] {
-                figures = statements::computeQuarterly(ctx_.store, ctx_.session, quarter_->checkedId());
-            }))
+        if (!guarded(ctx_.messages, this,
+                     [&] { figures = statements::computeQuarterly(ctx_.store, ctx_.session, quarter_->checkedId()); }))
             return;
     }
     delete figures_;
@@ -147,8 +145,9 @@ void QuarterlyWindow::print() {
     QDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("四半期報告書の印刷"));
     auto* layout = new QVBoxLayout(&dialog);
-    auto* zero = radios(&dialog, layout, QStringLiteral("0円印刷"),
-                        {QStringLiteral("する"), QStringLiteral("しない（正式）"), QStringLiteral("しない（略式）")}, 1);
+    auto* zero =
+        radios(&dialog, layout, QStringLiteral("0円印刷"),
+               {QStringLiteral("する"), QStringLiteral("しない（正式）"), QStringLiteral("しない（略式）")}, 1);
     auto* small =
         radios(&dialog, layout, QStringLiteral("小科目印刷"), {QStringLiteral("する"), QStringLiteral("しない")}, 1);
     auto* buttons = new QHBoxLayout;

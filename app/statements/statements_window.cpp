@@ -195,8 +195,7 @@ FootnoteEditor::FootnoteEditor(AppContext& ctx, QWidget* parent) : QDialog(paren
     layout->addLayout(bottom);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     guarded(ctx_.messages, this, [&] {
-        text_->setPlainText(
-            QString::fromStdString(statements::loadFootnotes(ctx_.session, ctx_.session.currentUnit)));
+        text_->setPlainText(QString::fromStdString(statements::loadFootnotes(ctx_.session, ctx_.session.currentUnit)));
     });
 }
 
@@ -246,8 +245,8 @@ StatementPrintDialog::StatementPrintDialog(AppContext& ctx, Statement statement,
         auto* l = new QVBoxLayout(box);
         c_->statement = new QButtonGroup(box);
         for (int i = 0; i < 4; ++i) {
-            auto* b = new QRadioButton(QString::fromUtf8(kTabCaptions[i]).replace(QStringLiteral("（実績差異）"), ""),
-                                       box);
+            auto* b =
+                new QRadioButton(QString::fromUtf8(kTabCaptions[i]).replace(QStringLiteral("（実績差異）"), ""), box);
             c_->statement->addButton(b, i);
             l->addWidget(b);
         }
@@ -259,11 +258,11 @@ StatementPrintDialog::StatementPrintDialog(AppContext& ctx, Statement statement,
     c_->zeroMajor = group(QStringLiteral("大科目の0円"), {QStringLiteral("印刷する"), QStringLiteral("印刷しない")},
                           &c_->zeroMajorBox, zeroRow);
     layout->addLayout(zeroRow);
-    c_->range = group(QStringLiteral("印刷範囲"), {QStringLiteral("小区分以上"), QStringLiteral("中区分以上"),
-                                                   QStringLiteral("大区分以上")});
+    c_->range = group(QStringLiteral("印刷範囲"),
+                      {QStringLiteral("小区分以上"), QStringLiteral("中区分以上"), QStringLiteral("大区分以上")});
     auto* pageRow = new QHBoxLayout;
-    c_->pageNumbers = group(QStringLiteral("ページ数の印刷"), {QStringLiteral("す　る"), QStringLiteral("しない")},
-                            nullptr, pageRow);
+    c_->pageNumbers =
+        group(QStringLiteral("ページ数の印刷"), {QStringLiteral("す　る"), QStringLiteral("しない")}, nullptr, pageRow);
     c_->firstPageBox = new QGroupBox(QStringLiteral("開始ページ番号"), this);
     {
         auto* l = new QHBoxLayout(c_->firstPageBox);

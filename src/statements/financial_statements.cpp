@@ -42,7 +42,7 @@ struct Figures {
 };
 
 const char* kAccountAmounts[] = {"予算", "期首繰越", "前残高", "残高合計", "差異", "前年実績", "差異２"};
-const char* kFundAmounts[] = {"予算", "期首繰越", "前残高", "残高合計", "差異",
+const char* kFundAmounts[] = {"予算",     "期首繰越", "前残高",   "残高合計", "差異",
                               "当初予算", "補正額１", "補正額２", "補正額３", "補正額４"};
 
 // The rows of a statement in its order; allFundLines: every fund line, not only FlgB 2.
@@ -196,10 +196,10 @@ void saveStatementOptions(Store& store, const StatementPrintOptions& o) {
     if (!store.queryOne("SELECT 1 FROM " + regist + " WHERE ID=201"))
         store.exec("INSERT INTO " + regist + " (ID) VALUES (201)");
     auto b = [](bool yes) { return std::int64_t(yes ? 0 : 1); };
-    store.exec("UPDATE " + regist + " SET P1=?, P2=?, P4=?, P5=?, P6=?, P7=?, P8=?, S1=?, S2=?, S3=?, S5=? WHERE ID=201",
-               {b(o.printZeroAccounts), std::int64_t(o.range), b(o.pageBreak), b(o.pageNumbers), b(o.shadeMajor),
-                b(o.printZeroMajorAccounts), std::int64_t(o.shading), o.rowHeight, o.nameFont, o.firstPage,
-                o.amountFont});
+    store.exec(
+        "UPDATE " + regist + " SET P1=?, P2=?, P4=?, P5=?, P6=?, P7=?, P8=?, S1=?, S2=?, S3=?, S5=? WHERE ID=201",
+        {b(o.printZeroAccounts), std::int64_t(o.range), b(o.pageBreak), b(o.pageNumbers), b(o.shadeMajor),
+         b(o.printZeroMajorAccounts), std::int64_t(o.shading), o.rowHeight, o.nameFont, o.firstPage, o.amountFont});
     tx.commit();
 }
 
@@ -224,8 +224,8 @@ reports::Heading headingFor(Store& store, const core::Session& session, const st
         if (endDateOnly) {
             h.periodTo = util::periodDateText(session.yearDisplayMode, 0, date("至期日"));
         } else {
-            auto dates = util::headerDateTexts(session.yearDisplayMode, 0, date("会計期首"), date("自期日"),
-                                               date("至期日"));
+            auto dates =
+                util::headerDateTexts(session.yearDisplayMode, 0, date("会計期首"), date("自期日"), date("至期日"));
             h.periodFrom = dates.from;
             h.periodTo = dates.to;
         }
@@ -243,15 +243,15 @@ reports::Heading headingFor(Store& store, const core::Session& session, const st
 // What one printed layout shows and how it selects its rows.
 struct LayoutSpec {
     std::string title, job;
-    std::vector<Column> columns;    // after the name column
-    std::vector<std::string> shown; // the amount fields, in column order ("補正額合計" is a sum)
+    std::vector<Column> columns;     // after the name column
+    std::vector<std::string> shown;  // the amount fields, in column order ("補正額合計" is a sum)
     std::vector<std::string> tested; // the amounts whose zero hides a row
     bool statementName = false;
-    bool triangle = true;           // negatives with △; otherwise "-"
-    std::string plainField;         // one field printed without △ even so
+    bool triangle = true;   // negatives with △; otherwise "-"
+    std::string plainField; // one field printed without △ even so
     bool dropLink999 = false, dropRole999 = false, withNote = false, descriptions = false;
-    bool allFundLines = false;      // the range filter does not test FlgB
-    bool keepRole112 = false;       // the net-asset row printed in every range
+    bool allFundLines = false; // the range filter does not test FlgB
+    bool keepRole112 = false;  // the net-asset row printed in every range
 };
 
 Column nameColumn(const char* caption) {
@@ -315,10 +315,8 @@ LayoutSpec layoutSpec(Statement statement, FundLayout layout) {
             s.shown.push_back("当初予算");
         }
         for (const char* c : {"補正後予算", "決　　　算", "差　　　異"})
-            s.columns.push_back(amountColumn(layout == FundLayout::B2 && std::string(c) == "補正後予算"
-                                                 ? "予　　　算"
-                                                 : c,
-                                             13));
+            s.columns.push_back(
+                amountColumn(layout == FundLayout::B2 && std::string(c) == "補正後予算" ? "予　　　算" : c, 13));
         s.shown.insert(s.shown.end(), {"予算", "残高合計", "差異"});
         s.columns.push_back(Column{"科目注記", 26, Align::Left, false});
         s.tested = {"予算", "差異", "残高合計", "当初予算"};
@@ -335,9 +333,12 @@ LayoutSpec layoutSpec(Statement statement, FundLayout layout) {
         break;
     case FundLayout::C:
         s.title = "収　支　計　算　書";
-        s.columns = {Column{"科　　　目", 30, Align::Left, false}, amountColumn("予　　　　算", 13),
-                     amountColumn("決　　　　算", 13), amountColumn("差　　　　異", 13),
-                     Column{"摘　　　　　　　要", 24, Align::Left, false}, amountColumn("摘要金額", 13)};
+        s.columns = {Column{"科　　　目", 30, Align::Left, false},
+                     amountColumn("予　　　　算", 13),
+                     amountColumn("決　　　　算", 13),
+                     amountColumn("差　　　　異", 13),
+                     Column{"摘　　　　　　　要", 24, Align::Left, false},
+                     amountColumn("摘要金額", 13)};
         s.shown = {"予算", "残高合計", "差異"};
         s.tested = {"予算", "残高合計"};
         s.triangle = false;
@@ -345,9 +346,13 @@ LayoutSpec layoutSpec(Statement statement, FundLayout layout) {
         break;
     case FundLayout::D:
         s.title = "収　支　計　算　書";
-        s.columns = {Column{"科          目", 30, Align::Left, false}, amountColumn("当初予算", 12),
-                     amountColumn("補正額合計", 12), amountColumn("流用充当", 12), amountColumn("最終予算", 12),
-                     amountColumn("決　　　算", 12), amountColumn("予算差異", 12)};
+        s.columns = {Column{"科          目", 30, Align::Left, false},
+                     amountColumn("当初予算", 12),
+                     amountColumn("補正額合計", 12),
+                     amountColumn("流用充当", 12),
+                     amountColumn("最終予算", 12),
+                     amountColumn("決　　　算", 12),
+                     amountColumn("予算差異", 12)};
         s.shown = {"当初予算", "補正額合計", "補正額４", "予算", "残高合計", "差異"};
         s.tested = {"残高合計", "予算"};
         break;
@@ -453,8 +458,8 @@ reports::Report statementReport(Store& store, const core::Session& session, Stat
         for (const auto& field : spec.shown) {
             Cell c;
             if (!f.heading()) {
-                std::int64_t v = field == "補正額合計" ? f.get("補正額１") + f.get("補正額２") + f.get("補正額３")
-                                                      : f.get(field);
+                std::int64_t v =
+                    field == "補正額合計" ? f.get("補正額１") + f.get("補正額２") + f.get("補正額３") : f.get(field);
                 bool triangle = spec.triangle != (field == spec.plainField);
                 c.text = printedAmount(v, triangle);
                 c.value = v;
@@ -463,8 +468,8 @@ reports::Report statementReport(Store& store, const core::Session& session, Stat
         }
         if (spec.withNote)
             row.cells.push_back(Cell{f.note, {}, {}, 0});
-        row.shaded = (o.shading >= 1 && f.lvl() == 3) || (o.shading >= 2 && f.lvl() == 2) ||
-                     (o.shading >= 3 && f.lvl() == 1);
+        row.shaded =
+            (o.shading >= 1 && f.lvl() == 3) || (o.shading >= 2 && f.lvl() == 2) || (o.shading >= 3 && f.lvl() == 1);
         row.bold = f.lvl() >= 2 && f.lvl() <= 8;
 
         if (!spec.descriptions) {

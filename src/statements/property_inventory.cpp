@@ -87,14 +87,14 @@ PropertyInventory refreshPropertyInventory(Store& store) {
                                 " (code, \"科目名\", FlgA, FlgB, FlgC, \"残高\") VALUES (?,?,?,?,?,?) "
                                 "ON CONFLICT(code) DO UPDATE SET \"科目名\"=excluded.\"科目名\", FlgA=excluded.FlgA, "
                                 "FlgB=excluded.FlgB, FlgC=excluded.FlgC, \"残高\"=excluded.\"残高\"");
-    for (const auto& r : store.query("SELECT code, \"科目名\", FlgA, FlgB, FlgC, \"残高合計\" FROM " +
-                                     Store::qualified(Db::WWW, "kamoku") +
-                                     " WHERE FlgB=1 AND code < '30000' ORDER BY code")) {
+    for (const auto& r :
+         store.query("SELECT code, \"科目名\", FlgA, FlgB, FlgC, \"残高合計\" FROM " +
+                     Store::qualified(Db::WWW, "kamoku") + " WHERE FlgB=1 AND code < '30000' ORDER BY code")) {
         auto level = optInt(r, "FlgA"), nature = optInt(r, "FlgC");
         Value balance = r.isNull("残高合計") ? Value{} : Value{r.getInt("残高合計")};
         upsert.reset();
-        upsert.bindAll({r.getText("code"), r.getText("科目名"), opt(level), opt(optInt(r, "FlgB")), opt(nature),
-                        balance});
+        upsert.bindAll(
+            {r.getText("code"), r.getText("科目名"), opt(level), opt(optInt(r, "FlgB")), opt(nature), balance});
         upsert.step();
         if (level == 4 && nature == 0)
             assets = r.isNull("残高合計") ? 0 : r.getInt("残高合計");
@@ -205,7 +205,8 @@ reports::Report propertyInventoryReport(Store& store, const core::Session& sessi
         auto date = [&](const char* f) {
             return w->isNull(f) ? util::Date{} : util::Date::fromInt(static_cast<int>(w->getInt(f)));
         };
-        auto texts = util::headerDateTexts(session.yearDisplayMode, 1, date("会計期首"), date("自期日"), date("至期日"));
+        auto texts =
+            util::headerDateTexts(session.yearDisplayMode, 1, date("会計期首"), date("自期日"), date("至期日"));
         r.heading.periodTo = texts.to;
         // The fiscal year and the unit at the top left.
         r.heading.corporationLabel = texts.fiscalStart;

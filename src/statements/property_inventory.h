@@ -42,11 +42,11 @@ void savePropertyLine(store::Store& store, const core::Session& session, const s
 void deletePropertyLine(store::Store& store, const core::Session& session, const std::string& code);
 
 struct PropertyPrintOptions {
-    bool pageNumbers = true;           // "ページ数の印刷"
-    std::string firstPage = "1";       // "開始ページ番号"
-    std::string rowHeight = "16";      // "行間"
-    bool printZeroWithNote = true;     // "注記あり0円科目印刷"
-    bool printNotes = true;            // "注記印刷"
+    bool pageNumbers = true;       // "ページ数の印刷"
+    std::string firstPage = "1";   // "開始ページ番号"
+    std::string rowHeight = "16";  // "行間"
+    bool printZeroWithNote = true; // "注記あり0円科目印刷"
+    bool printNotes = true;        // "注記印刷"
 };
 reports::Report propertyInventoryReport(store::Store& store, const core::Session& session,
                                         const PropertyPrintOptions& options);

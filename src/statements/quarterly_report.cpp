@@ -17,8 +17,8 @@ namespace koeki::statements {
 using compute::Amount;
 using compute::PassRules;
 using compute::SignRule;
-using compute::TotalRow;
 using compute::totalPass;
+using compute::TotalRow;
 using compute::valueOf;
 using store::Db;
 using store::Record;
@@ -65,9 +65,9 @@ std::vector<Loaded> loadRows(Store& store, bool funds) {
     for (const char* f : kFlagNames)
         cols += std::string(", ") + f;
     std::vector<Loaded> out;
-    for (const auto& r : store.query("SELECT " + cols + " FROM " +
-                                     Store::qualified(Db::WWW, funds ? "kamoku2" : "kamoku") +
-                                     (funds ? " ORDER BY SNo" : " ORDER BY code"))) {
+    for (const auto& r :
+         store.query("SELECT " + cols + " FROM " + Store::qualified(Db::WWW, funds ? "kamoku2" : "kamoku") +
+                     (funds ? " ORDER BY SNo" : " ORDER BY code"))) {
         Loaded l;
         auto& q = l.row;
         if (funds)
@@ -203,7 +203,9 @@ void totalBalanceSheet(std::vector<Loaded>& rows) {
     blocks.accumulators.push_back(
         {{}, is("4"), [](const TotalRow& r) { return r.level == "4" || r.level == "5"; }, posting});
     blocks.accumulators.push_back(
-        {{}, is("5"), [](const TotalRow& r) { return r.level == "5" || (r.level == "4" && r.nature == "0"); },
+        {{},
+         is("5"),
+         [](const TotalRow& r) { return r.level == "5" || (r.level == "4" && r.nature == "0"); },
          posting});
     totalPass(p, blocks);
 }
@@ -359,8 +361,8 @@ void writeTable(Store& store, const char* name, const std::vector<Loaded>& rows,
         cols += ", code";
         marks += ", ?";
     }
-    auto ins = store.prepare("INSERT INTO " + Store::qualified(Db::WWW, name) + " (" + cols + ") VALUES (" + marks +
-                             ")");
+    auto ins =
+        store.prepare("INSERT INTO " + Store::qualified(Db::WWW, name) + " (" + cols + ") VALUES (" + marks + ")");
     for (const auto& l : rows) {
         std::vector<Value> v;
         v.push_back(funds ? Value{std::int64_t(l.row.sno)} : Value{l.row.code});
@@ -472,8 +474,8 @@ QuarterlyFigures computeQuarterly(Store& store, const core::Session& session, in
             continue;
         for (const auto& a : accounts)
             if (a.row.g == 1 && a.row.a == 0 && (a.row.c == 0 || a.row.c == 1))
-                add(l.row.row.columns[kin2], a.row.c == 0 ? valueOf(a.row.row.columns[kin1])
-                                                          : -valueOf(a.row.row.columns[kin1]));
+                add(l.row.row.columns[kin2],
+                    a.row.c == 0 ? valueOf(a.row.row.columns[kin1]) : -valueOf(a.row.row.columns[kin1]));
         break;
     }
     totalFundRows(funds);

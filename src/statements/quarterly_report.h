@@ -56,7 +56,7 @@ std::vector<std::string> quarterlyColumns(QuarterStatement statement);
 std::vector<std::vector<std::string>> quarterlyRows(const QuarterlyFigures& figures, QuarterStatement statement);
 
 struct QuarterlyPrintOptions {
-    int zeroRows = 1;          // "0円印刷": 0 する, 1 しない（正式）, 2 しない（略式）
+    int zeroRows = 1;           // "0円印刷": 0 する, 1 しない（正式）, 2 しない（略式）
     bool smallAccounts = false; // "小科目印刷"
 };
 reports::Report quarterlyReport(store::Store& store, const core::Session& session, const QuarterlyFigures& figures,

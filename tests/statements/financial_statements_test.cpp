@@ -85,7 +85,7 @@ TEST_F(StatementsTest, HeadingsAndNegativesWithTriangles) {
 TEST_F(StatementsTest, RangeAndZeroRules) {
     StatementPrintOptions o;
     auto bs = report(Statement::BalanceSheet, FundLayout::A, o);
-    EXPECT_TRUE(hasName(bs, "Ⅰ　資産の部")); // headings always print
+    EXPECT_TRUE(hasName(bs, "Ⅰ　資産の部"));   // headings always print
     EXPECT_FALSE(hasName(bs, "当座預金"));     // all zero
     EXPECT_FALSE(hasName(bs, "基本財産合計")); // a zero semi-major total
     o.printZeroMajorAccounts = true;
@@ -96,8 +96,7 @@ TEST_F(StatementsTest, RangeAndZeroRules) {
     // 大区分以上 leaves out posting accounts; the net-asset statement keeps its role-112 row in every
     // range, even when it is marked as a small account.
     s.exec(R"(UPDATE "WWW"."kamoku" SET FlgE=1 WHERE FlgG=112)");
-    std::string openingCode =
-        s.queryOne(R"(SELECT code FROM "WWW"."kamoku" WHERE FlgG=112)")->getText("code");
+    std::string openingCode = s.queryOne(R"(SELECT code FROM "WWW"."kamoku" WHERE FlgG=112)")->getText("code");
     for (int range : {1, 2}) {
         o.range = range;
         auto pl = report(Statement::NetAssets, FundLayout::A, o);

@@ -71,9 +71,11 @@ TEST_P(GeneratedYearStatements, StatementsAgree) {
                 one(R"(SELECT sum(CASE WHEN FlgC=0 THEN "残高合計" ELSE -"残高合計" END) FROM "WWW"."kamoku"
                        WHERE FlgG=1 AND FlgA=0)");
             // 決算 is the second amount in every layout but D (fifth) and B (third).
-            const std::pair<statements::FundLayout, std::size_t> layouts[] = {
-                {statements::FundLayout::A, 2}, {statements::FundLayout::B, 3}, {statements::FundLayout::B2, 2},
-                {statements::FundLayout::C, 2}, {statements::FundLayout::D, 5}};
+            const std::pair<statements::FundLayout, std::size_t> layouts[] = {{statements::FundLayout::A, 2},
+                                                                              {statements::FundLayout::B, 3},
+                                                                              {statements::FundLayout::B2, 2},
+                                                                              {statements::FundLayout::C, 2},
+                                                                              {statements::FundLayout::D, 5}};
             for (auto [layout, column] : layouts) {
                 SCOPED_TRACE("layout " + std::to_string(static_cast<int>(layout)));
                 auto funds = statements::statementReport(s, session, statements::Statement::Funds, layout, options);

@@ -33,9 +33,7 @@ struct PropertyInventoryTest : ::testing::Test {
         core::commitUnitChoice(s, inst.session, 1);
         compute(Date::fromYmd(2017, 3, 31));
     }
-    void compute(Date to) {
-        ASSERT_TRUE(compute::runComputation(s, inst.session, Date::fromYmd(2016, 4, 1), to).ok);
-    }
+    void compute(Date to) { ASSERT_TRUE(compute::runComputation(s, inst.session, Date::fromYmd(2016, 4, 1), to).ok); }
     const PropertyLine* line(const std::vector<PropertyLine>& lines, const std::string& code) {
         for (const auto& l : lines)
             if (l.code == code)
@@ -91,7 +89,7 @@ TEST_F(PropertyInventoryTest, AddedLinesAndCodesThatAreNotNumbers) {
     EXPECT_THROW(savePropertyLine(s, inst.session, "", {"123456", "長い", "", {}, {}, {}, {}, false}), Refusal);
     EXPECT_THROW(savePropertyLine(s, inst.session, "", {"", "空", "", {}, {}, {}, {}, false}), Refusal);
     auto inv = refreshPropertyInventory(s);
-    EXPECT_TRUE(line(inv.lines, "A-1"));   // a note keeps it
+    EXPECT_TRUE(line(inv.lines, "A-1"));    // a note keeps it
     EXPECT_FALSE(line(inv.lines, "29500")); // neither in the chart nor noted
     EXPECT_EQ(netLines(), 1);
 
@@ -129,8 +127,8 @@ TEST_F(PropertyInventoryTest, PrintedLines) {
     EXPECT_EQ(r.jobTitle, "財産目録");
     EXPECT_EQ(r.heading.periodTo, "2017年3月31日");
     EXPECT_EQ(r.columns.size(), 3u);
-    EXPECT_TRUE(has(r, "10130"));  // zero, with a note
-    EXPECT_FALSE(has(r, "10140")); // zero, without one
+    EXPECT_TRUE(has(r, "10130"));                           // zero, with a note
+    EXPECT_FALSE(has(r, "10140"));                          // zero, without one
     EXPECT_EQ(r.rows.front().cells[0].text, "Ⅰ　資産の部"); // a heading, without a code
     EXPECT_TRUE(r.rows.front().code.empty());
     EXPECT_TRUE(r.rows.back().ruleAbove);

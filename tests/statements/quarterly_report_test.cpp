@@ -23,8 +23,10 @@ TEST(QuarterDatesTest, QuartersOfTheFiscalYear) {
         int quarter;
         Date previous, current, end;
     } cases[] = {
-        {Date::fromYmd(2016, 4, 1), 0, Date::fromYmd(2016, 4, 1), Date::fromYmd(2016, 4, 1), Date::fromYmd(2016, 6, 30)},
-        {Date::fromYmd(2016, 4, 1), 1, Date::fromYmd(2016, 4, 1), Date::fromYmd(2016, 7, 1), Date::fromYmd(2016, 9, 30)},
+        {Date::fromYmd(2016, 4, 1), 0, Date::fromYmd(2016, 4, 1), Date::fromYmd(2016, 4, 1),
+         Date::fromYmd(2016, 6, 30)},
+        {Date::fromYmd(2016, 4, 1), 1, Date::fromYmd(2016, 4, 1), Date::fromYmd(2016, 7, 1),
+         Date::fromYmd(2016, 9, 30)},
         {Date::fromYmd(2016, 4, 1), 2, Date::fromYmd(2016, 7, 1), Date::fromYmd(2016, 10, 1),
          Date::fromYmd(2016, 12, 31)},
         {Date::fromYmd(2016, 4, 1), 3, Date::fromYmd(2016, 10, 1), Date::fromYmd(2017, 1, 1),
