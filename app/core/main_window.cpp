@@ -573,7 +573,8 @@ void MainWindow::openStatements() {
             inventory.showReport = preview;
             inventory.exec();
         };
-        window.showMaximized();
+        // Maximised before exec(): a window already shown would not become modal.
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
         window.exec();
     });
     ctx_.session.adjustmentChoice = 0;
@@ -587,7 +588,7 @@ void MainWindow::openQuarterlyReport() {
             ReportView view(report, ctx_.messages, this);
             view.exec();
         };
-        window.showMaximized();
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
         window.exec();
     });
 }

@@ -150,7 +150,7 @@ void StatementsWindow::fill(Statement s) {
 
 void StatementsWindow::editFootnotes() {
     FootnoteEditor editor(ctx_, this);
-    editor.showMaximized();
+    editor.setWindowState(editor.windowState() | Qt::WindowMaximized); // before exec(), so it is modal
     editor.exec();
 }
 

@@ -169,6 +169,28 @@ private slots:
         QCOMPARE(run_->session.currentUnit, -1);
     }
 
+    // "決  算  書" asks for the statement period first; cancelling it opens nothing. "四半期報告書"
+    // opens its window directly, modal (a window shown before exec() used to stay modeless).
+    void statementButtonsOpenTheirWindows() {
+        QCOMPARE(start("4817"), StartupController::Outcome::Ready);
+        clickEntry(1);
+        QStringList opened;
+        testing::whenModalOpens([&](QDialog* dialog) {
+            opened << dialog->windowTitle();
+            dialog->reject();
+        });
+        button("statements")->click();
+        QCOMPARE(opened, QStringList{QStringLiteral("集計期間")});
+        testing::whenModalOpens([&](QDialog* dialog) {
+            opened << dialog->windowTitle();
+            dialog->reject();
+        });
+        button("quarterlyReport")->click();
+        QCOMPARE(opened.size(), 2);
+        QVERIFY2(opened[1].startsWith(QStringLiteral("データパス名【")), qPrintable(opened[1]));
+        QVERIFY(run_->messages.messages().isEmpty());
+    }
+
     void clickedUnitIsCommittedBeforeTheButtonRuns() {
         QCOMPARE(start("4817"), StartupController::Outcome::Ready);
         clickEntry(2);
