@@ -77,6 +77,16 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND
   repair                                破損ファイルの修復を実行します
   carry-forward export|import FILE --unit N
                                         繰越金（コード,補助コード,期首繰越）を CSV で出力・入力します
+  maintenance replace-code --from CODE[:SUB] --to CODE[:SUB] [--from-date D --to-date D] [--unit U]
+  maintenance move-unit --vouchers N-M --to-unit U [--from-unit U]
+  maintenance set-tax-class --account CODE --class K|none [--side debit|credit]
+  maintenance change-tax-class --from K --to K
+  maintenance delete --vouchers N-M
+  maintenance renumber [--numbering 0|1]
+                                        伝票を一括で修正します（一つのトランザクション、変更した行数を表示）
+  unit export DIR --unit U [--unit U]... 部門のデータ（科目・伝票）をフォルダに出力します（部門別の連番のみ）
+  unit import DIR --unit U              フォルダから部門のデータを入力します（科目と番号範囲を確認してから）
+  convert-export DIR                    他の会計ソフトへの移行用 CSV を出力します（摘要は出力側だけ整形）
   new-year --to PATH [--boundary YYYY-MM-DD] [--backup-to DIR] [--progress]
                                         新年度更新処理を実行します（全部門の繰越、前年度伝票の削除、
                                         新しいデータパスへの切替。失敗時は何も変更しません）
@@ -187,6 +197,12 @@ int main(int argc, char** argv) {
             return cmdFootnotes(ctx);
         if (cmd == "inventory")
             return cmdInventory(ctx);
+        if (cmd == "maintenance")
+            return cmdMaintenance(ctx);
+        if (cmd == "unit")
+            return cmdUnitData(ctx);
+        if (cmd == "convert-export")
+            return cmdConvertExport(ctx);
         std::cerr << "不明なコマンドです: " << cmd << "\n" << kUsage;
         return 2;
     } catch (const Refusal& r) {

@@ -1,0 +1,145 @@
+// A unit's data exported from one installation and imported into another reproduces its books
+// there; a folder that does not fit is refused before anything changes.
+#include "compute/computation_run.h"
+#include "core/startup.h"
+#include "core/unit_choice.h"
+#include "corporation_year.h"
+#include "support/temp_home.h"
+#include "util/errors.h"
+#include "vouchers/maintenance.h"
+#include "vouchers/unit_data.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace koeki;
+using koeki::util::Date;
+
+namespace {
+
+struct Site {
+    test::TempDir dir;
+    store::Store s;
+    core::Session session;
+
+    void open() {
+        ASSERT_TRUE(core::openProgramDirectory(s, session, dir.str()));
+        ASSERT_TRUE(core::login(s, session, "4817").accepted);
+        core::readProgramHeader(s, session);
+        ASSERT_TRUE(core::initialiseDataPath(s, session, Date::fromYmd(2016, 5, 1)));
+    }
+
+    std::string dump(const std::string& sql) {
+        std::string out;
+        for (const auto& r : s.query(sql)) {
+            for (const auto& v : r.values())
+                out += (store::isNull(v) ? std::string("∅") : store::asText(v)) + ",";
+            out += "\n";
+        }
+        return out;
+    }
+
+    // The unit's computed account balances: what its trial balance prints.
+    std::string trialBalance(int unit) {
+        core::commitUnitChoice(s, session, unit);
+        auto result = compute::runComputation(s, session, Date::fromYmd(2016, 4, 1), Date::fromYmd(2017, 3, 31));
+        EXPECT_TRUE(result.ok) << result.message;
+        return dump(R"(SELECT code, "期首繰越", "借方合計", "貸方合計", "残高合計" FROM "WWW"."kamoku" ORDER BY code)");
+    }
+
+    std::string everything() {
+        return dump(R"(SELECT * FROM "AAA"."denpyou1" ORDER BY SNo, Sub_No)") +
+               dump(R"(SELECT * FROM "AAA"."Mkamoku" ORDER BY B_ID, code)") +
+               dump(R"(SELECT * FROM "AAA"."Mhojokamoku" ORDER BY B_ID, kamoku_CD, hojo_CD)") +
+               dump(R"(SELECT * FROM "AAA"."BUMON" ORDER BY code)");
+    }
+};
+
+class UnitDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bench::generateCorporationYear(a.dir.str(), 800);
+        std::filesystem::copy(a.dir.str(), b.dir.str(), std::filesystem::copy_options::recursive);
+        a.open();
+        vouchers::renumberCounted(a.s, a.session, 1);
+        b.open();
+        vouchers::renumberCounted(b.s, b.session, 1);
+        // The second office's unit 2 went its own way: fewer vouchers, another opening balance.
+        b.s.exec(R"(DELETE FROM "AAA"."denpyou1" WHERE FlgT=2 AND SNo % 3 = 0)");
+        b.s.exec(R"(UPDATE "AAA"."Mkamoku" SET "期首繰越"=1 WHERE B_ID=2 AND code='10110')");
+        std::filesystem::create_directories(folder.path() / "out");
+    }
+
+    std::string out() const { return (folder.path() / "out").string() + "/"; }
+
+    Site a, b;
+    test::TempDir folder;
+};
+
+TEST_F(UnitDataTest, ExportedUnitReproducesItsBooksInTheOtherInstallation) {
+    std::string expected = a.trialBalance(2);
+    ASSERT_NE(b.trialBalance(2), expected);
+    std::string otherUnits = b.dump(R"(SELECT * FROM "AAA"."denpyou1" WHERE FlgT<>2 ORDER BY SNo, Sub_No)") +
+                             b.dump(R"(SELECT * FROM "AAA"."Mkamoku" WHERE B_ID<>2 ORDER BY B_ID, code)");
+
+    // A unit password set at home never leaves it.
+    a.s.exec(R"(UPDATE "AAA"."BUMON" SET PassHash='secret-hash', F2=4817 WHERE code=2)");
+    auto e = vouchers::exportUnitData(a.s, a.session, out(), {2});
+    EXPECT_GT(e.voucherLines, 0);
+    {
+        store::Store f;
+        f.attach(store::Db::AAA, out(), true);
+        EXPECT_EQ(store::asInt(f.queryOne(R"(SELECT count(*) FROM "AAA"."denpyou1" WHERE FlgT<>2)")->at(0)), 0);
+        EXPECT_EQ(store::asInt(f.queryOne(
+                                    R"(SELECT count(*) FROM "AAA"."BUMON" WHERE PassHash IS NOT NULL OR F2 NOT IN (1))")
+                                   ->at(0)),
+                  0);
+        EXPECT_TRUE(store::isNull(f.queryOne(R"(SELECT Bumonmei FROM "AAA"."BUMON" WHERE code=3)")->at(0)));
+    }
+
+    auto i = vouchers::importUnitData(b.s, b.session, out(), 2);
+    EXPECT_EQ(i.voucherLines, e.voucherLines);
+    EXPECT_EQ(b.trialBalance(2), expected);
+    EXPECT_EQ(b.dump(R"(SELECT * FROM "AAA"."denpyou1" WHERE FlgT<>2 ORDER BY SNo, Sub_No)") +
+                  b.dump(R"(SELECT * FROM "AAA"."Mkamoku" WHERE B_ID<>2 ORDER BY B_ID, code)"),
+              otherUnits);
+}
+
+TEST_F(UnitDataTest, AFolderThatDoesNotFitIsRefusedWithNothingChanged) {
+    vouchers::exportUnitData(a.s, a.session, out(), {2});
+    std::string original = b.everything();
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        int unit;
+    };
+    store::Store f;
+    f.attach(store::Db::AAA, out(), true);
+    std::vector<Case> cases = {
+        {"another account in the chart", [&] { b.s.exec(R"(UPDATE "AAA"."kamoku" SET code='50121' WHERE code='50120')"); }, 2},
+        {"a unit that was not exported", [] {}, 3},
+        {"a voucher outside the unit's range",
+         [&] { f.exec(R"(UPDATE "AAA"."denpyou1" SET SNo=SNo+10000 WHERE SNo=(SELECT max(SNo) FROM "AAA"."denpyou1"))"); },
+         2},
+        {"another fiscal year", [&] { f.exec(R"(UPDATE "AAA"."Head" SET "会計期首"=20150401)"); }, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vouchers::exportUnitData(a.s, a.session, out(), {2});
+        c.prepare();
+        std::string before = b.everything();
+        EXPECT_THROW(vouchers::importUnitData(b.s, b.session, out(), c.unit), Refusal);
+        EXPECT_EQ(b.everything(), before);
+        b.s.exec(R"(UPDATE "AAA"."kamoku" SET code='50120' WHERE code='50121')");
+    }
+    EXPECT_EQ(b.everything(), original);
+
+    // One voucher sequence for the whole corporation: refused both ways.
+    vouchers::renumberCounted(b.s, b.session, 0);
+    EXPECT_THROW(vouchers::importUnitData(b.s, b.session, out(), 2), Refusal);
+    EXPECT_THROW(vouchers::exportUnitData(b.s, b.session, out(), {2}), Refusal);
+    EXPECT_THROW(vouchers::exportUnitData(a.s, a.session, out() + "missing/", {2}), Refusal);
+}
+
+} // namespace
