@@ -65,7 +65,10 @@ std::optional<util::Date> dateOption(const Context& ctx, const std::string& name
     return d;
 }
 
+// Common vouchers (unit 0) belong to no unit's login.
 void checkUnit(Context& ctx, int unit) {
+    if (unit == 0)
+        return;
     if (auto refusal = core::unitAccessRefusal(ctx.store, ctx.session, unit))
         throw Refusal(*refusal);
 }

@@ -9,6 +9,8 @@
 #include "statements/quarterly_window.h"
 #include "statements/statements_window.h"
 #include "masters/chart_window.h"
+#include "vouchers/conversion_export_window.h"
+#include "vouchers/unit_data_window.h"
 #include "vouchers/voucher_entry_window.h"
 #include "widgets/report_view.h"
 #include "masters/fiscal_header_window.h"
@@ -377,7 +379,15 @@ QWidget* MainWindow::buildAuxiliaryPage() {
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->addLayout(row(unitDataPanel_,
                                addAction(QStringLiteral("部門データの入力・出力"), QStringLiteral("unitDataInOut"),
-                                         unitDataPanel_, false, true),
+                                         unitDataPanel_, false, true,
+                                         [this] {
+                                             UnitDataWindow window(ctx_, this);
+                                             window.offerBackup = [this] {
+                                                 BackupDialog backup(ctx_, this);
+                                                 backup.exec();
+                                             };
+                                             window.exec();
+                                         }),
                                QStringLiteral("部門別に入力したデータをインポートできます。")));
     panelLayout->addWidget(separator(unitDataPanel_));
     layout->addWidget(unitDataPanel_);
@@ -391,7 +401,11 @@ QWidget* MainWindow::buildAuxiliaryPage() {
     layout->addWidget(separator(page));
     layout->addLayout(
         row(page,
-            addAction(QStringLiteral("ミズナラ へ変換 CSV出力"), QStringLiteral("conversionExport"), page, false, true),
+            addAction(QStringLiteral("ミズナラ へ変換 CSV出力"), QStringLiteral("conversionExport"), page, false, true,
+                      [this] {
+                          ConversionExportWindow window(ctx_, this);
+                          window.exec();
+                      }),
             QString()));
     layout->addStretch(1);
 

@@ -6,6 +6,7 @@
 #include "vouchers/dictionary_dialog.h"
 #include "vouchers/entry_fields.h"
 #include "vouchers/learning_box.h"
+#include "vouchers/maintenance_dialog.h"
 #include "vouchers/template_dialog.h"
 #include "widgets/guarded.h"
 
@@ -166,8 +167,9 @@ QWidget* VoucherEntryWindow::buildTopBar(QWidget* page) {
     row->addSpacing(8);
 
     auto* maintenance = addButton(bar, QStringLiteral("補助作業"), "maintenance");
-    maintenance->setEnabled(false);
+    maintenance->setEnabled(!ctx_.session.viewOnly);
     row->addWidget(maintenance);
+    connect(maintenance, &QPushButton::clicked, this, &VoucherEntryWindow::openMaintenance);
     templateButton_ = addButton(bar, QStringLiteral("雛型読出"), "templates");
     row->addWidget(templateButton_);
     connect(templateButton_, &QPushButton::clicked, this, &VoucherEntryWindow::openTemplates);
@@ -709,6 +711,21 @@ void VoucherEntryWindow::openVoucher(int number) {
     mode_ = Mode::Correction;
     number_ = number;
     resetAndLoad();
+}
+
+void VoucherEntryWindow::openMaintenance() {
+    if (!buffer_)
+        return;
+    if (visiting_)
+        leaveField(visiting_);
+    if (mode_ == Mode::New && !askUnsaved())
+        return;
+    {
+        MaintenanceDialog dialog(ctx_, this);
+        dialog.exec();
+    }
+    // The batch operations may have renumbered or moved anything: start afresh.
+    startUnit(entryUnit_);
 }
 
 void VoucherEntryWindow::openTemplates() {

@@ -89,6 +89,7 @@ public:
     void copyVoucher();    // "伝票複写"
     void deleteVoucher();  // "伝票削除"
     void browse(int step); // navigator: -2 first, -1 prior, +1 next, +2 last
+    void openMaintenance(); // "補助作業"
     void openTemplates();  // "雛型登録" / "雛型読出"
 
     void done(int result) override; // asks about unsaved input first
