@@ -7,6 +7,7 @@
 #include "vouchers/conversion_export.h"
 #include "vouchers/maintenance.h"
 #include "vouchers/unit_data.h"
+#include "vouchers/voucher_load.h"
 
 #include <iostream>
 
@@ -21,7 +22,8 @@ constexpr const char* kMaintenanceUsage =
     "        koeki-cli maintenance set-tax-class --account CODE --class K|none [--side debit|credit]\n"
     "        koeki-cli maintenance change-tax-class --from K --to K\n"
     "        koeki-cli maintenance delete --vouchers N-M\n"
-    "        koeki-cli maintenance renumber [--numbering 0|1]";
+    "        koeki-cli maintenance renumber [--numbering 0|1]\n"
+    "        koeki-cli maintenance load DIR --from-date D --to-date D";
 
 int number(const std::string& name, const std::string& text, int max = 999999) {
     if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos ||
@@ -76,11 +78,20 @@ void checkUnit(Context& ctx, int unit) {
 } // namespace
 
 int cmdMaintenance(Context& ctx) {
-    if (ctx.args.positional.size() != 1)
+    const bool load = !ctx.args.positional.empty() && ctx.args.positional[0] == "load";
+    if (ctx.args.positional.size() != (load ? 2u : 1u))
         throw Refusal(kMaintenanceUsage);
     const std::string& op = ctx.args.positional[0];
     openAndLogin(ctx, /*writes=*/true);
     openDataPath(ctx);
+    if (load) {
+        auto from = dateOption(ctx, "--from-date"), to = dateOption(ctx, "--to-date");
+        if (!from || !to)
+            throw Refusal(kMaintenanceUsage);
+        auto r = vouchers::loadVouchersFromFolder(ctx.store, ctx.session, ctx.args.positional[1], *from, *to);
+        std::cout << r.message << "\n";
+        return 0;
+    }
     vouchers::MaintenanceResult r;
     if (op == "replace-code") {
         auto from = ctx.args.option("--from"), to = ctx.args.option("--to");

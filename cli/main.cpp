@@ -83,6 +83,7 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND
   maintenance change-tax-class --from K --to K
   maintenance delete --vouchers N-M
   maintenance renumber [--numbering 0|1]
+  maintenance load DIR --from-date D --to-date D
                                         伝票を一括で修正します（一つのトランザクション、変更した行数を表示）
   unit export DIR --unit U [--unit U]... 部門のデータ（科目・伝票）をフォルダに出力します（部門別の連番のみ）
   unit import DIR --unit U              フォルダから部門のデータを入力します（科目と番号範囲を確認してから）

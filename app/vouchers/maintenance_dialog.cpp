@@ -12,6 +12,7 @@
 #include "util/errors.h"
 #include "vouchers/learning.h"
 #include "vouchers/maintenance.h"
+#include "vouchers/voucher_load.h"
 #include "vouchers/voucher_store.h"
 #endif
 
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace koeki::app {
@@ -289,12 +292,12 @@ MaintenanceDialog::MaintenanceDialog(AppContext& ctx, QWidget* parent) : QDialog
         row->addWidget(note(QStringLiteral("勘定科目を選択する場合、\n部門ごとの表示科目の設定ができます。"), box), 1);
         grid->addWidget(box, 3, 1);
     }
-    // 10 voucher load from another folder: not available in this version
+    // 10 voucher load from another folder
     {
         auto* box = section(10, QStringLiteral("期間指定した伝票の読込"));
         auto* row = new QHBoxLayout(box);
         auto* run = makeButton(QStringLiteral("期間指定した伝票の読込"), QStringLiteral("voucherLoad"), box);
-        run->setEnabled(false);
+        connect(run, &QPushButton::clicked, this, &MaintenanceDialog::openVoucherLoad);
         row->addWidget(run);
         row->addStretch();
         grid->addWidget(box, 4, 1);
@@ -441,6 +444,12 @@ void MaintenanceDialog::rebuildLearningBoxes() {
     BusyCursor busy;
     if (guarded(ctx_.messages, this, [&] { vouchers::rebuildLearning(ctx_.store); }))
         ctx_.messages.information(this, QStringLiteral("学習箱を再編成しました。"));
+}
+
+void MaintenanceDialog::openVoucherLoad() {
+    VoucherLoadWindow window(ctx_, this);
+    window.exec();
+    changed_ = changed_ || window.changed();
 }
 
 void MaintenanceDialog::done(int result) {
@@ -654,6 +663,88 @@ void UnitMoveWindow::execute() {
         changed_ = true;
         ctx_.messages.information(this, qs(r.summary));
     }
+}
+
+// ---- 伝票の読込 ----------------------------------------------------------------------------------------
+
+VoucherLoadWindow::VoucherLoadWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+    setObjectName(QStringLiteral("voucherLoadWindow"));
+    setWindowTitle(QStringLiteral("データパス名【") + qs(ctx_.session.dataPath) + QStringLiteral("】"));
+    pickFolder_ = [](QWidget* p, const QString& start) {
+        return QFileDialog::getExistingDirectory(p, QStringLiteral("フォルダ参照"), start);
+    };
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QLabel(QStringLiteral("”整理伝票”の読込"), this);
+    heading->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 13pt;"));
+    layout->addWidget(heading);
+    layout->addWidget(note(QStringLiteral("データフォルダを会計事務所に預けている間も伝票を入力していた場合に、"
+                                          "戻ってきたデータフォルダ（このデータパス）へ、日常使っているデータフォルダから"
+                                          "指定した期間の伝票を追加します。\n指定した期間の全部門の伝票が一度だけ追加されます。"
+                                          "同じ期間を二度読み込むと、伝票が二重になります。"),
+                           this));
+    layout->addWidget(new QLabel(QStringLiteral("読込先のデータフォルダの指定"), this));
+    auto* row = new QHBoxLayout;
+    folder_ = new QLineEdit(this);
+    folder_->setObjectName(QStringLiteral("folder"));
+    row->addWidget(folder_, 1);
+    auto* browse = new QToolButton(this);
+    browse->setObjectName(QStringLiteral("browse"));
+    browse->setText(QStringLiteral("参照"));
+    connect(browse, &QToolButton::clicked, this, [this] {
+        const QString chosen = pickFolder_(this, folder_->text());
+        if (!chosen.isEmpty())
+            folder_->setText(chosen.endsWith(QLatin1Char('/')) ? chosen : chosen + QLatin1Char('/'));
+    });
+    row->addWidget(browse);
+    layout->addLayout(row);
+    std::optional<vouchers::VoucherLoadSettings> last;
+    guarded(ctx_.messages, this, [&] { last = vouchers::lastVoucherLoad(ctx_.store); });
+    from_ = dateField(this, QStringLiteral("from"), last ? last->from : ctx_.today());
+    to_ = dateField(this, QStringLiteral("to"), last ? last->to : ctx_.today());
+    if (last)
+        folder_->setText(qs(last->folder));
+    auto* dates = new QHBoxLayout;
+    dates->addWidget(new QLabel(QStringLiteral("期間指定"), this));
+    dates->addWidget(from_);
+    dates->addWidget(new QLabel(QStringLiteral("～"), this));
+    dates->addWidget(to_);
+    dates->addStretch();
+    layout->addLayout(dates);
+    auto* buttons = new QHBoxLayout;
+    auto* run = makeButton(QStringLiteral("実　　行"), QStringLiteral("execute"), this);
+    connect(run, &QPushButton::clicked, this, &VoucherLoadWindow::execute);
+    buttons->addWidget(run);
+    buttons->addStretch();
+    auto* close = makeButton(QStringLiteral("閉じる"), QStringLiteral("close"), this);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    resize(640, 300);
+}
+
+void VoucherLoadWindow::execute() {
+    if (ctx_.messages.question(this, qs(vouchers::kMsgConfirmVoucherLoad), QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    BusyCursor busy;
+    vouchers::VoucherLoadResult r;
+    if (guarded(ctx_.messages, this, [&] {
+            r = vouchers::loadVouchersFromFolder(ctx_.store, ctx_.session, folder_->text().trimmed().toStdString(),
+                                                 toDate(from_->date()), toDate(to_->date()));
+        })) {
+        changed_ = true;
+        ctx_.messages.information(this, qs(r.message));
+        accept();
+    }
+}
+
+void VoucherLoadWindow::done(int result) {
+    if (!ctx_.session.viewOnly)
+        guarded(ctx_.messages, this, [&] {
+            vouchers::saveVoucherLoad(ctx_.store, {folder_->text().trimmed().toStdString(), toDate(from_->date()),
+                                                   toDate(to_->date())});
+        });
+    QDialog::done(result);
 }
 
 } // namespace koeki::app

@@ -47,6 +47,7 @@ public slots:
     void bulkChangeTax();
     void deleteSubCodes();
     void rebuildLearningBoxes();
+    void openVoucherLoad();
 
 protected:
     void done(int result) override;
@@ -112,6 +113,32 @@ private:
     bool changed_ = false;
     QComboBox *from_, *to_;
     QLineEdit *first_, *last_;
+};
+
+// "伝票の読込": a period's vouchers appended from the data folder still in daily use.
+class VoucherLoadWindow : public QDialog {
+    Q_OBJECT
+public:
+    VoucherLoadWindow(AppContext& ctx, QWidget* parent = nullptr);
+    using FolderPicker = std::function<QString(QWidget* parent, const QString& start)>;
+    void setFolderPicker(FolderPicker picker) { pickFolder_ = std::move(picker); }
+    QLineEdit* folderField() const { return folder_; }
+    QDateEdit* fromField() const { return from_; }
+    QDateEdit* toField() const { return to_; }
+    bool changed() const { return changed_; }
+
+public slots:
+    void execute();
+
+protected:
+    void done(int result) override;
+
+private:
+    AppContext& ctx_;
+    FolderPicker pickFolder_;
+    bool changed_ = false;
+    QLineEdit* folder_;
+    QDateEdit *from_, *to_;
 };
 
 } // namespace koeki::app

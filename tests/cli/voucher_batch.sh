@@ -52,6 +52,15 @@ if "$cli" --home "$other" unit import "$home/exchange" --unit 2 2>"$home/err"; t
 grep -q "一致しません" "$home/err" || fail "chart message"
 [ "$before" = "$(sqlite3 "$other/2016/koeki.db" .dump)" ] || fail "refused import changed data"
 
+# A period's vouchers loaded from the folder in daily use are appended under new numbers.
+n=$(q2 "select count(*) from denpyou1 where hizuke between 20160501 and 20160531")
+before=$(q "select count(*) from denpyou1")
+"$cli" --home "$home" maintenance load "$other/2016/" --from-date 2016-05-01 --to-date 2016-05-31 |
+  grep -q "^${n}件の仕訳の読み込みが完了しました。" || fail "voucher load"
+[ "$(q "select count(*) from denpyou1")" = $((before + n)) ] || fail "loaded lines"
+[ "$(q "select count(*) from (select SNo, Sub_No from denpyou1 group by SNo, Sub_No having count(*) > 1)")" = 0 ] ||
+  fail "loaded numbers clash"
+
 "$cli" --home "$home" convert-export "$home/conv" | grep -q "Convdenpyou1.CSV" || fail "convert-export"
 iconv -f CP932 -t UTF-8 "$home/conv/Convdenpyou1.CSV" | grep -q '"ABC"' || fail "description cleaned in the copy"
 [ "$(q "select tekiyou1 from denpyou1 where Lkingaku=1000")" = "A B,C" ] || fail "stored description changed"
