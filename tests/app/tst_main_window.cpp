@@ -24,7 +24,8 @@ namespace {
 const QStringList kWorkingButtons = {"dataPath",     "pathRegistry",     "backup",          "repair",
                                      "tablePack",    "unitRegistration", "chartOfAccounts", "apportionment",
                                      "fiscalHeader", "trialBalance",     "voucherEntry",    "carryForward",
-                                     "newFiscalYear", "budget", "previousYear", "statements", "quarterlyReport"};
+                                     "newFiscalYear", "budget", "previousYear", "statements", "quarterlyReport",
+                                     "cashEntry"};
 
 const QStringList kAllMenuButtons = {
     "voucherEntry",     "cashEntry",       "generalLedger",    "fundLedger",      "trialBalance",  "statements",
