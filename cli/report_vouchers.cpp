@@ -1,6 +1,7 @@
 // report journal / vouchers / cash-book, and check-vouchers.
 #include "report_registry.h"
 
+#include "core/unit_choice.h"
 #include "util/errors.h"
 #include "vouchers/cash_book.h"
 #include "vouchers/journal.h"

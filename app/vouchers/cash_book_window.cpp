@@ -192,7 +192,7 @@ void CashBookWindow::buildHeader(QWidget* header) {
         buttons->addWidget(b);
         return b;
     };
-    add("新規伝票", "newVoucher", [this] { newVoucher(); });
+    add("新規伝票", "newVoucher", [this] { newVoucher(); })->setShortcut(Qt::Key_F5);
     add("削　除", "delete", [this] { deleteRow(); });
     add("枝番追加", "addLine", [this] { addLine(); });
     auto* transfer = add("振替仕訳画面へ", "transfer", [this] {
@@ -204,7 +204,8 @@ void CashBookWindow::buildHeader(QWidget* header) {
     transfer->setEnabled(true);
     add("データ書込", "write", [this] { saveAll(); },
         "終了時点で一括書込みが実行されますので、\r\n必ずしも実行する必要はありませんが、\r\n"
-        "多数の仕訳を入力する場合は、時々実行すると安心できます。");
+        "多数の仕訳を入力する場合は、時々実行すると安心できます。")
+        ->setShortcut(Qt::Key_F7);
     add("印　　刷", "print", [this] { print(); });
     add("エクセル出力", "excel", [this] { exportGrid(this, *grid_, QStringLiteral("現預金入力"), ctx_.messages); });
     add("閉じる", "close", [this] { done(QDialog::Accepted); });
@@ -339,6 +340,11 @@ void CashBookWindow::showRow(int r) {
                              qs(row.description1),
                              qs(row.description2)};
     for (int c = 0; c < ColumnCount; ++c) {
+        // Items are kept: this also runs from inside the model's change signal of one of them.
+        if (auto* existing = model_->item(r, c)) {
+            existing->setText(texts[c]);
+            continue;
+        }
         auto* item = new QStandardItem(texts[c]);
         if (c == Number || c == SubNo || c == CounterName || c == SubName)
             item->setFlags(item->flags() & ~Qt::ItemIsEditable);

@@ -244,6 +244,49 @@ int saveEditedLines(Store& store, const core::Session& session, const std::vecto
     return written;
 }
 
+reports::Report lineListReport(const core::Session& session, const std::vector<JournalLine>& lines) {
+    using reports::Align;
+    reports::Report r;
+    r.jobTitle = "仕訳検索一覧表";
+    r.heading.title = "仕訳検索一覧表";
+    r.heading.corporationLabel = session.corporationLabel;
+    r.heading.corporation = session.corporationName;
+    r.columns = {{"日　　付", 11, Align::Center}, {"伝票番号", 10}, {"借方科目", 22}, {"補助科目", 14},
+                 {"金　　額", 14, Align::Right, true}, {"貸方科目", 22}, {"補助科目", 14},
+                 {"金　　額", 14, Align::Right, true}, {"摘　要　名", 30}};
+    auto amount = [](const std::optional<Money>& m) {
+        reports::Cell c;
+        if (m) {
+            c.value = m->yen();
+            if (!m->isZero())
+                c.text = util::formatAmount(*m);
+        }
+        return c;
+    };
+    const JournalLine* previous = nullptr;
+    for (const auto& l : lines) {
+        reports::Row row;
+        row.code = l.debitCode.empty() ? l.creditCode : l.debitCode;
+        // Repeated dates and numbers are printed once.
+        bool sameVoucher = previous && previous->number == l.number;
+        std::string desc = l.description1;
+        if (!l.description2.empty())
+            desc += (desc.empty() ? "" : "\n") + l.description2;
+        row.cells = {{sameVoucher && previous->date == l.date ? "" : l.date.toIsoString()},
+                     {std::to_string(l.number) + "-" + std::to_string(l.subNo)},
+                     {l.debitCode.empty() ? "" : l.debitCode + " " + l.debitName},
+                     {l.debitSubName},
+                     amount(l.debitAmount),
+                     {l.creditCode.empty() ? "" : l.creditCode + " " + l.creditName},
+                     {l.creditSubName},
+                     amount(l.creditAmount),
+                     {desc}};
+        r.rows.push_back(std::move(row));
+        previous = &l;
+    }
+    return r;
+}
+
 CheckResult checkVouchers(Store& store) {
     struct Account {
         std::optional<int> flgA, flgB, flgD, flgF, flgH;

@@ -2,6 +2,7 @@
 // Looking through the stored voucher lines: the journal list (read page by page), the search with
 // conditions, correcting simple lines in place, and the check for broken account references.
 #include "core/session.h"
+#include "reports/report.h"
 #include "store/store.h"
 #include "util/date.h"
 #include "util/money.h"
@@ -44,6 +45,9 @@ std::vector<JournalLine> journalLines(store::Store& store, const JournalFilter& 
                                       std::int64_t limit);
 // Position of the line (number, subNo) in the list, or nullopt.
 std::optional<std::int64_t> journalPosition(store::Store& store, const JournalFilter& filter, int number, int subNo);
+
+// "仕訳検索一覧表": the lines of the search page or of the journal list, as printed.
+reports::Report lineListReport(const core::Session& session, const std::vector<JournalLine>& lines);
 
 // The search conditions of "仕訳検索". Every text is taken literally (quotes, % and _ included).
 struct SearchConditions {
