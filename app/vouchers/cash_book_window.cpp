@@ -15,6 +15,7 @@
 #include "widgets/guarded.h"
 #include "widgets/report_view.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -550,8 +551,9 @@ void CashBookWindow::descriptionEnter(int r) {
 }
 
 bool CashBookWindow::saveAll() {
-    if (grid_ && grid_->state() == QAbstractItemView::EditingState)
-        grid_->setCurrentIndex(grid_->currentIndex()); // commits the open editor
+    // An open cell editor commits when it loses the focus.
+    if (QWidget* f = QApplication::focusWidget(); grid_ && f && f != grid_ && grid_->isAncestorOf(f))
+        grid_->setFocus();
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (!dirty_[i])
             continue;

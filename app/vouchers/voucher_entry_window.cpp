@@ -33,6 +33,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
+
+#include <utility>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -92,14 +94,16 @@ VoucherEntryWindow::VoucherEntryWindow(AppContext& ctx, QWidget* parent) : QDial
     PageHost host;
     host.entryUnit = [this] { return entryUnit_; };
     host.entryDate = [this] { return typedDate(); };
-    host.openVoucher = [this](int number) {
-        pages_->setCurrentIndex(0);
-        openVoucher(number);
-    };
-    host.chooseUnit = [this](int unit) {
+    host.chooseRow = [this](int number, int unit) {
+        voucherToOpen_ = number;
         if (unit >= 0 && unit < units_->count() && unit != entryUnit_ && changeUnit(unit))
             units_->setCurrentIndex(unit);
     };
+    host.openVoucher = [this](int number) {
+        voucherToOpen_ = number;
+        pages_->setCurrentIndex(0);
+    };
+    host.clearChoice = [this] { voucherToOpen_ = 0; };
     journalPage_ = new JournalListPage(ctx_, host, pages_);
     searchPage_ = new VoucherSearchPage(ctx_, host, pages_);
     checkPage_ = new VoucherCheckPage(ctx_, host, pages_);
@@ -109,8 +113,14 @@ VoucherEntryWindow::VoucherEntryWindow(AppContext& ctx, QWidget* parent) : QDial
     connect(pages_, &QTabWidget::currentChanged, this, [this](int page) {
         if (page != 2)
             searchPage_->commitEdits();
-        if (page == 0)
+        if (page == 0) {
+            // Back on the entry page: the chosen row's voucher, or else a new voucher.
+            if (const int number = std::exchange(voucherToOpen_, 0); number > 0)
+                openVoucher(number);
+            else if (mode_ == Mode::Correction)
+                newVoucher();
             return;
+        }
         if (mode_ == Mode::New && !askUnsaved()) {
             pages_->setCurrentIndex(0);
             return;

@@ -161,6 +161,7 @@ private:
     std::array<std::array<bool, 2>, vouchers::kEntryRows> codeChanged_{};
     QLineEdit* popupField_ = nullptr;
     bool saving_ = false;
+    int voucherToOpen_ = 0; // chosen on a list page
 
     QTabWidget* pages_ = nullptr;
     VoucherGrid* grid_ = nullptr;

@@ -112,7 +112,7 @@ QVariant JournalListModel::data(const QModelIndex& index, int role) const {
         return {};
     const int c = index.column();
     if (role == Qt::TextAlignmentRole && (c == 0 || c == 1 || c == 5 || c == 8))
-        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
     if (role != Qt::DisplayRole)
         return {};
     switch (c) {
@@ -181,7 +181,7 @@ JournalListPage::JournalListPage(AppContext& ctx, PageHost host, QWidget* parent
     // Moving onto a row makes its voucher the one to open; a double-click opens it.
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& i) {
         if (const auto* l = model_->line(i.row()))
-            host_.chooseUnit(l->unit);
+            host_.chooseRow(l->number, l->unit);
     });
     connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         if (const auto* l = model_->line(i.row()))
@@ -190,6 +190,7 @@ JournalListPage::JournalListPage(AppContext& ctx, PageHost host, QWidget* parent
 }
 
 void JournalListPage::entered() {
+    host_.clearChoice();
     if (order_->currentIndex() < 0)
         today();
 }
@@ -343,8 +344,10 @@ VoucherSearchPage::VoucherSearchPage(AppContext& ctx, PageHost host, QWidget* pa
             edited(item->row(), item->column());
     });
     connect(view_, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        if (i.row() < static_cast<int>(results_.size()))
-            host_.chooseUnit(results_[static_cast<std::size_t>(i.row())].unit);
+        if (i.row() < static_cast<int>(results_.size())) {
+            const auto& l = results_[static_cast<std::size_t>(i.row())];
+            host_.chooseRow(l.number, l.unit);
+        }
     });
     connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.row() >= static_cast<int>(results_.size()) || !commitEdits())
@@ -553,8 +556,10 @@ VoucherCheckPage::VoucherCheckPage(AppContext& ctx, PageHost host, QWidget* pare
     layout->addWidget(view_, 1);
     connect(run, &QPushButton::clicked, this, &VoucherCheckPage::check);
     connect(view_, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        if (i.row() < static_cast<int>(findings_.size()))
-            host_.chooseUnit(findings_[static_cast<std::size_t>(i.row())].unit);
+        if (i.row() < static_cast<int>(findings_.size())) {
+            const auto& f = findings_[static_cast<std::size_t>(i.row())];
+            host_.chooseRow(f.number, f.unit);
+        }
     });
     connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.row() < static_cast<int>(findings_.size()))
@@ -581,7 +586,7 @@ void VoucherCheckPage::check() {
     }
     if (findings_.empty()) {
         ctx_.messages.information(this, QString::fromUtf8(vouchers::kMsgCheckClean));
-        host_.chooseUnit(host_.entryUnit());
+        host_.clearChoice();
     }
 }
 

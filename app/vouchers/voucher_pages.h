@@ -51,8 +51,9 @@ private:
 struct PageHost {
     std::function<int()> entryUnit;
     std::function<util::Date()> entryDate;
-    std::function<void(int number)> openVoucher;  // shows it on the entry page
-    std::function<void(int unit)> chooseUnit;     // sets the window's unit list
+    std::function<void(int number)> openVoucher;         // shows it on the entry page now
+    std::function<void(int number, int unit)> chooseRow; // the voucher to open later; the row's unit
+    std::function<void()> clearChoice;                   // no voucher to open; the entry unit again
 };
 
 class JournalListPage : public QWidget {

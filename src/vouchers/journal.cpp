@@ -318,7 +318,7 @@ reports::Report voucherFormsReport(Store& store, const core::Session& session, c
     r.jobTitle = "仕訳伝票";
     r.heading = heading(store, session, "仕 訳 伝 票", o.byDate ? o.from : util::Date(), o.byDate ? o.to : util::Date(),
                         o.units.unit);
-    r.columns = {{"伝票番号", 10}, {"日付", 11, Align::Center}};
+    r.columns = {{"伝票番号", 12}, {"日付", 14, Align::Center}};
     for (auto& c : lineColumns())
         r.columns.push_back(c);
     static const char* titles[] = {"出金伝票", "入金伝票", "振替伝票"};
@@ -345,8 +345,9 @@ reports::Report voucherFormsReport(Store& store, const core::Session& session, c
         reports::Row head;
         std::string title = o.kindTitles && kind >= 0 ? titles[kind] : "仕 訳 伝 票";
         std::string unitName = o.units.unit == 0 && !o.unitNamePerLine ? "合　計" : first->unitName;
-        head.cells = {{"伝票番号　" + std::to_string(fl.number) + "-" + std::to_string((fl.subNo - 1) / n + 1)},
-                      {util::periodDateText(session.yearDisplayMode, 0, fl.date)},
+        // The column captions already say 伝票番号 and 日付.
+        head.cells = {{std::to_string(fl.number) + "-" + std::to_string((fl.subNo - 1) / n + 1)},
+                      {fl.date.toIsoString()},
                       {title},
                       {unitName}};
         head.cells.resize(r.columns.size());
