@@ -554,18 +554,28 @@ bool CashBookWindow::saveAll() {
     // An open cell editor commits when it loses the focus.
     if (QWidget* f = QApplication::focusWidget(); grid_ && f && f != grid_ && grid_->isAncestorOf(f))
         grid_->setFocus();
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (!dirty_[i])
-            continue;
-        bool ok = guarded(ctx_.messages, this, [&] {
-            rows_[i] = vouchers::saveCashBookRow(ctx_.store, ctx_.session, sel_, rows_[i]);
-            dirty_[i] = false;
-        });
-        showRow(static_cast<int>(i));
-        if (!ok) {
-            focusCell(static_cast<int>(i), Date);
-            return false;
+    std::vector<std::size_t> changed;
+    std::vector<CashBookRow> pending;
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (dirty_[i]) {
+            changed.push_back(i);
+            pending.push_back(rows_[i]);
         }
+    if (pending.empty())
+        return true;
+    // One transaction for the whole save: a refused row leaves every row unwritten.
+    std::vector<CashBookRow> stored;
+    bool ok = guarded(ctx_.messages, this, [&] {
+        stored = vouchers::saveCashBookRows(ctx_.store, ctx_.session, sel_, pending);
+    });
+    if (!ok) {
+        focusCell(static_cast<int>(changed.front()), Date);
+        return false;
+    }
+    for (std::size_t k = 0; k < changed.size(); ++k) {
+        rows_[changed[k]] = stored[k];
+        dirty_[changed[k]] = false;
+        showRow(static_cast<int>(changed[k]));
     }
     recompute();
     return true;

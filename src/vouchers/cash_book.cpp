@@ -275,6 +275,16 @@ CashBookRow saveCashBookRow(Store& store, const core::Session& session, const Ca
     return row;
 }
 
+std::vector<CashBookRow> saveCashBookRows(Store& store, const core::Session& session, const CashBookSelection& sel,
+                                          const std::vector<CashBookRow>& rows) {
+    Transaction tx(store);
+    std::vector<CashBookRow> out;
+    for (const auto& row : rows)
+        out.push_back(saveCashBookRow(store, session, sel, row));
+    tx.commit();
+    return out;
+}
+
 void deleteCashBookRow(Store& store, int number, int subNo) {
     Transaction tx(store);
     store.exec("DELETE FROM " + q("denpyou1") + " WHERE SNo=? AND Sub_No=?", {std::int64_t(number), std::int64_t(subNo)});

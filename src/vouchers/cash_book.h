@@ -86,6 +86,11 @@ std::vector<std::string> checkCashBookRow(store::Store& store, const CashBookSel
 CashBookRow saveCashBookRow(store::Store& store, const core::Session& session, const CashBookSelection& sel,
                             CashBookRow row, int extendNumber = 0);
 
+// Stores several rows in one transaction (the book's save): a refused row leaves the store as it
+// was and throws its Refusal. Returns the rows as stored, in the given order.
+std::vector<CashBookRow> saveCashBookRows(store::Store& store, const core::Session& session,
+                                          const CashBookSelection& sel, const std::vector<CashBookRow>& rows);
+
 // Removes the row's line (the rest of its voucher stays).
 void deleteCashBookRow(store::Store& store, int number, int subNo);
 

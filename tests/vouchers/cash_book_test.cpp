@@ -147,6 +147,20 @@ TEST_F(CashBookTest, TransferBetweenSubAccountsAndRowChecks) {
     EXPECT_THROW(saveCashBookRow(s, inst.session, cash, row(Date::fromYmd(2016, 4, 6), "", {}, 100)), Refusal);
 }
 
+TEST_F(CashBookTest, OneSaveIsOneTransaction) {
+    auto rows = saveCashBookRows(s, inst.session, cash,
+                                 {row(Date::fromYmd(2016, 4, 10), "40410", 1000, {}),
+                                  row(Date::fromYmd(2016, 4, 11), "50190", {}, 200)});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].number, rows[0].number + 1);
+    // A refused row (no counter account) writes none of the save.
+    EXPECT_THROW(saveCashBookRows(s, inst.session, cash,
+                                  {row(Date::fromYmd(2016, 4, 12), "40410", 500, {}),
+                                   row(Date::fromYmd(2016, 4, 12), "", {}, 300)}),
+                 Refusal);
+    EXPECT_EQ(loadCashBook(s, cash).size(), 2u);
+}
+
 TEST_F(CashBookTest, FurtherLinesShareTheVoucherUpToTwenty) {
     auto first = saveCashBookRow(s, inst.session, cash, row(Date::fromYmd(2016, 4, 10), "50190", {}, 100));
     auto second = saveCashBookRow(s, inst.session, cash, row(Date::fromYmd(2016, 4, 10), "50200", {}, 200), first.number);
