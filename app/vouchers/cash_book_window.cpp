@@ -21,6 +21,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -112,7 +113,10 @@ CashBookWindow::CashBookWindow(AppContext& ctx, QWidget* parent) : QDialog(paren
     }
     auto* recalc = new QPushButton(QStringLiteral("再  計  算"), footer);
     recalc->setObjectName(QStringLiteral("recompute"));
-    connect(recalc, &QPushButton::clicked, this, &CashBookWindow::recompute);
+    connect(recalc, &QPushButton::clicked, this, [this] {
+        if (saveAll())
+            recompute();
+    });
     f->addWidget(recalc);
     f->addStretch();
     layout->addWidget(footer);
@@ -193,7 +197,7 @@ void CashBookWindow::buildHeader(QWidget* header) {
         buttons->addWidget(b);
         return b;
     };
-    add("新規伝票", "newVoucher", [this] { newVoucher(); })->setShortcut(Qt::Key_F5);
+    add("新規伝票", "newVoucher", [this] { newVoucher(); });
     add("削　除", "delete", [this] { deleteRow(); });
     add("枝番追加", "addLine", [this] { addLine(); });
     auto* transfer = add("振替仕訳画面へ", "transfer", [this] {
@@ -205,8 +209,7 @@ void CashBookWindow::buildHeader(QWidget* header) {
     transfer->setEnabled(true);
     add("データ書込", "write", [this] { saveAll(); },
         "終了時点で一括書込みが実行されますので、\r\n必ずしも実行する必要はありませんが、\r\n"
-        "多数の仕訳を入力する場合は、時々実行すると安心できます。")
-        ->setShortcut(Qt::Key_F7);
+        "多数の仕訳を入力する場合は、時々実行すると安心できます。");
     add("印　　刷", "print", [this] { print(); });
     add("エクセル出力", "excel", [this] { exportGrid(this, *grid_, QStringLiteral("現預金入力"), ctx_.messages); });
     add("閉じる", "close", [this] { done(QDialog::Accepted); });
@@ -411,9 +414,10 @@ void CashBookWindow::cellEdited(int r, int c) {
         return;
     }
     dirty_[static_cast<std::size_t>(r)] = true;
-    // The checks on storing a row: they tidy it and say why.
-    for (const auto& m : vouchers::checkCashBookRow(ctx_.store, sel_, row))
-        ctx_.messages.warning(this, qs(m));
+    // The checks on storing a row's date or sub-account: they tidy it and say why.
+    if (c == Sub || c == Date)
+        for (const auto& m : vouchers::checkCashBookRow(ctx_.store, sel_, row))
+            ctx_.messages.warning(this, qs(m));
     showRow(r);
 }
 
@@ -485,7 +489,7 @@ void CashBookWindow::counterEnter(int r) {
             focusCell(r, Counter);
             return;
         }
-        code = picked->code.toStdString();
+        code = picked->code;
     }
     auto account = vouchers::counterAccount(ctx_.store, code);
     if (!account) {
@@ -512,8 +516,8 @@ void CashBookWindow::counterEnter(int r) {
     dirty_[static_cast<std::size_t>(r)] = true;
     if (account->hasSubAccounts) {
         if (auto sub = subPicker_->choose(qs(code), qs(row.counterSub))) {
-            row.counterSub = sub->code.toStdString();
-            row.counterSubName = sub->name.toStdString();
+            row.counterSub = sub->code;
+            row.counterSubName = sub->name;
         }
     }
     showRow(r);
@@ -525,8 +529,8 @@ void CashBookWindow::subEnter(int r) {
     auto account = vouchers::counterAccount(ctx_.store, row.counterCode);
     if (row.counterSub.empty() && account && account->hasSubAccounts) {
         if (auto sub = subPicker_->choose(qs(row.counterCode))) {
-            row.counterSub = sub->code.toStdString();
-            row.counterSubName = sub->name.toStdString();
+            row.counterSub = sub->code;
+            row.counterSubName = sub->name;
             dirty_[static_cast<std::size_t>(r)] = true;
             showRow(r);
         }
@@ -679,6 +683,19 @@ void CashBookWindow::print() {
     }
     ReportView view(report, ctx_.messages, this);
     view.exec();
+}
+
+// F5 starts a voucher and F7 writes, as in voucher entry, wherever the focus is in the window.
+void CashBookWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5) {
+        newVoucher();
+        return;
+    }
+    if (event->key() == Qt::Key_F7) {
+        saveAll();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CashBookWindow::done(int result) {

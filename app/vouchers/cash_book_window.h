@@ -17,6 +17,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QKeyEvent;
 class QLabel;
 class QModelIndex;
 class QPushButton;
@@ -66,6 +67,9 @@ public:
     void reload();
 
     void done(int result) override; // saves first; stays open when that fails
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildHeader(QWidget* header);

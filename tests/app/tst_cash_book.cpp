@@ -40,10 +40,13 @@ class TestCashBook : public QObject {
     std::unique_ptr<testing::Run> run_;
     store::Store& db() { return run_->store; }
 
-    QWidget* focus() { return QApplication::focusWidget(); }
+    QWidget* window_ = nullptr;
+    // Keys go where the window's focus is, as they would from the keyboard.
+    QWidget* focus() { return window_->focusWidget(); }
+    // Each key goes where the focus is: the first one opens the cell's editor.
     void enter(const QString& text = {}) {
-        if (!text.isEmpty())
-            type(focus(), text);
+        for (QChar ch : text)
+            type(focus(), QString(ch));
         QTest::keyClick(focus(), Qt::Key_Return);
     }
 
@@ -70,6 +73,7 @@ private slots:
 
     void threeRowsFromTheKeyboard() {
         CashBookWindow w(run_->ctx);
+        window_ = &w;
         w.show();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -99,13 +103,18 @@ private slots:
             QTest::keyClick(picker->list(), Qt::Key_Return);
         });
         enter("5");
+        // The offscreen platform does not give the activation back when the picker closes.
+        QApplication::setActiveWindow(&w);
         QCOMPARE(w.model()->item(1, CashBookWindow::Counter)->text(), QStringLiteral("50190"));
         QCOMPARE(w.grid()->currentIndex().column(), int(CashBookWindow::Payment));
         enter("5000");
+        QCOMPARE(w.model()->item(1, CashBookWindow::Payment)->text(), QStringLiteral("5,000"));
         enter(QStringLiteral("文具"));
         enter();
 
+        QCOMPARE(w.grid()->currentIndex(), w.model()->index(2, CashBookWindow::Date));
         enter("2016/04/20");
+        QCOMPARE(w.grid()->currentIndex(), w.model()->index(2, CashBookWindow::Counter));
         enter("50190");
         enter("12000");
         enter(QStringLiteral("コピー用紙"));
@@ -144,6 +153,7 @@ private slots:
         QCOMPARE(page->model()->item(0, 0)->text(), QStringLiteral("10001"));
         auto* view = page->view();
         const QRect cell = view->visualRect(page->model()->index(0, 2));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(w.pages()->currentIndex(), 0);
         QCOMPARE(w.voucherNumber(), 10001);
