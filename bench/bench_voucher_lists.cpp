@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     std::size_t foundCommon = 0;
     double searchCommon = timed([&] {
         vouchers::SearchConditions c;
-        c.text = "コピー";
+        c.text = "東京";
         c.unit = 2;
         foundCommon = vouchers::searchLines(store, c).size();
     });
@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
     std::printf("journal list first screen (count + %zu rows): %.1f ms\n", shown, first);
     std::printf("journal list block in the middle: %.1f ms\n", deep);
     std::printf("journal list of unit 2 by date, first screen: %.1f ms\n", unitByDate);
-    std::printf("search for a text in every line (%zu found): %.1f ms\n", found, search);
-    std::printf("search for a text in unit 2 (%zu found): %.1f ms\n", foundCommon, searchCommon);
+    std::printf("search for 10%%_ in every line (%zu found): %.1f ms\n", found, search);
+    std::printf("search for 東京 in unit 2 (%zu found): %.1f ms\n", foundCommon, searchCommon);
     std::printf("cash book 10110 unit 2, whole year (%zu rows) with balances: %.1f ms\n", bookRows, book);
     std::printf("cash book 10110 unit 2, one month (%zu rows) with balances: %.1f ms\n", monthRows, bookMonth);
     std::filesystem::remove_all(home);

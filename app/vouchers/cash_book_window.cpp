@@ -79,7 +79,7 @@ CashBookWindow::CashBookWindow(AppContext& ctx, QWidget* parent) : QDialog(paren
     grid_->setModel(model_);
     grid_->setSkippedColumns({Number, SubNo, CounterName, SubName});
     grid_->verticalHeader()->setDefaultSectionSize(22);
-    const int widths[] = {70, 40, 90, 70, 160, 45, 120, 100, 100, 200, 200};
+    const int widths[] = {70, 40, 100, 70, 160, 45, 120, 100, 100, 200, 200};
     for (int c = 0; c < ColumnCount; ++c)
         grid_->setColumnWidth(c, widths[c]);
     grid_->horizontalHeader()->setStretchLastSection(true);

@@ -155,7 +155,6 @@ JournalListPage::JournalListPage(AppContext& ctx, PageHost host, QWidget* parent
     order_->setObjectName(QStringLiteral("order"));
     order_->addItems({QStringLiteral("伝票番号"), QStringLiteral("日　付")});
     order_->setCurrentIndex(-1);
-    order_->setPlaceholderText(QStringLiteral("すべての一覧表"));
     bar->addWidget(todayButton);
     bar->addWidget(new QLabel(QStringLiteral("すべての一覧表"), this));
     bar->addWidget(order_);
@@ -167,7 +166,7 @@ JournalListPage::JournalListPage(AppContext& ctx, PageHost host, QWidget* parent
     view_ = makeView(this, "journalList");
     view_->setModel(model_);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const int widths[] = {70, 40, 70, 55, 150, 100, 55, 150, 100, 200, 200};
+    const int widths[] = {70, 40, 80, 55, 150, 100, 55, 150, 100, 200, 200};
     for (int c = 0; c < 11; ++c)
         view_->setColumnWidth(c, widths[c]);
     view_->horizontalHeader()->setStretchLastSection(true);
@@ -209,6 +208,7 @@ void JournalListPage::showAll(int order) {
     const JournalLine* previous = model_->line(view_->currentIndex().row());
     const std::optional<std::pair<int, int>> key =
         previous ? std::optional(std::pair{previous->number, previous->subNo}) : std::nullopt;
+    order_->setCurrentIndex(order);
     vouchers::JournalFilter f;
     if (ctx_.session.numberingMode == 1)
         f.unit = host_.entryUnit();
@@ -324,7 +324,7 @@ VoucherSearchPage::VoucherSearchPage(AppContext& ctx, PageHost host, QWidget* pa
     view_ = makeView(this, "searchResults");
     view_->setModel(model_);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    const int widths[] = {70, 40, 80, 25, 25, 90, 90, 55, 130, 40, 100, 55, 130, 40, 100, 180, 180};
+    const int widths[] = {70, 40, 95, 25, 25, 90, 90, 55, 130, 40, 100, 55, 130, 40, 100, 180, 180};
     for (int c = 0; c < ColumnCount; ++c)
         view_->setColumnWidth(c, widths[c]);
     layout->addWidget(view_, 1);
@@ -550,7 +550,7 @@ VoucherCheckPage::VoucherCheckPage(AppContext& ctx, PageHost host, QWidget* pare
     view_ = makeView(this, "checkResults");
     view_->setModel(model_);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const int widths[] = {80, 50, 90, 110, 100, 110, 100, 160, 50};
+    const int widths[] = {80, 50, 100, 110, 100, 110, 100, 160, 50};
     for (int c = 0; c < 9; ++c)
         view_->setColumnWidth(c, widths[c]);
     layout->addWidget(view_, 1);

@@ -39,29 +39,6 @@ bool subAccountExists(Store& store, const std::string& code, const std::string& 
         .has_value();
 }
 
-Money sumOf(Store& store, const std::string& sql, const std::vector<Value>& params) {
-    auto r = store.queryOne(sql, params);
-    return r && !store::isNull(r->at(0)) ? Money(store::asInt(r->at(0))) : Money();
-}
-
-// Debit and credit totals of the account (and sub-account) for the unit between two dates.
-std::pair<Money, Money> sidesBetween(Store& store, const CashBookSelection& sel, util::Date from, util::Date to) {
-    std::pair<Money, Money> out;
-    for (bool debit : {true, false}) {
-        std::string side = debit ? "L" : "R";
-        std::string sql = "SELECT sum(" + side + "kingaku) FROM " + q("denpyou1") + " WHERE " + side +
-                          "code=? AND hizuke>=? AND hizuke<=? AND FlgT=?";
-        std::vector<Value> params{sel.account, std::int64_t(from.toInt()), std::int64_t(to.toInt()),
-                                  std::int64_t(sel.unit)};
-        if (!sel.subAccount.empty()) {
-            sql += " AND " + side + "Hcode=?";
-            params.push_back(sel.subAccount);
-        }
-        (debit ? out.first : out.second) = sumOf(store, sql, params);
-    }
-    return out;
-}
-
 } // namespace
 
 std::vector<CashAccount> cashAccounts(Store& store) {
@@ -105,7 +82,7 @@ std::vector<CashBookRow> loadCashBook(Store& store, const CashBookSelection& sel
             " RK ON d.Rcode=RK.code LEFT JOIN " + q("hojokamoku") +
             " LH ON d.Lcode=LH.kamoku_CD AND d.LHcode=LH.hojo_CD LEFT JOIN " + q("hojokamoku") +
             " RH ON d.Rcode=RH.kamoku_CD AND d.RHcode=RH.hojo_CD "
-            "WHERE d.FlgT=? AND (d.Lcode=? OR d.Rcode=?) AND d.hizuke>=? AND d.hizuke<=? ORDER BY d.SNo, d.Sub_No",
+            "WHERE d.FlgT=? AND (d.Lcode=? OR d.Rcode=?) AND +d.hizuke>=? AND +d.hizuke<=? ORDER BY d.SNo, d.Sub_No",
         {std::int64_t(sel.unit), sel.account, sel.account, std::int64_t(sel.from.toInt()),
          std::int64_t(sel.to.toInt())});
     std::vector<CashBookRow> out;
@@ -154,11 +131,22 @@ CashBookBalances cashBookBalances(Store& store, const CashBookSelection& sel, ut
                                      " WHERE kamoku_CD=? AND hojo_CD=? AND B_ID=?",
                                  {sel.account, sel.subAccount, std::int64_t(sel.unit)});
     Money carried = opening && !opening->isNull("期首繰越") ? Money(opening->getInt("期首繰越")) : Money();
-    if (sel.from.isValid() && fiscalStart.isValid() && fiscalStart < sel.from) {
-        auto [debit, credit] = sidesBetween(store, sel, fiscalStart, sel.from.addDays(-1));
-        carried += debit - credit;
-    }
-    auto [receipts, payments] = sidesBetween(store, sel, sel.from, sel.to);
+    // One pass over the unit's lines on the account from the fiscal start (or the book's first date)
+    // to its last date. The dates are compared without their index: walking the index and reading
+    // each line is far slower than one sequential scan when the range holds most of the year.
+    util::Date low = fiscalStart.isValid() && fiscalStart < sel.from ? fiscalStart : sel.from;
+    std::string sub = sel.subAccount.empty() ? "" : " AND LHcode=?5";
+    std::string subR = sel.subAccount.empty() ? "" : " AND RHcode=?5";
+    std::string sql = "SELECT sum(CASE WHEN Lcode=?1" + sub + " AND hizuke<?3 THEN Lkingaku END), "
+                      "sum(CASE WHEN Rcode=?1" + subR + " AND hizuke<?3 THEN Rkingaku END), "
+                      "sum(CASE WHEN Lcode=?1" + sub + " AND hizuke>=?3 THEN Lkingaku END), "
+                      "sum(CASE WHEN Rcode=?1" + subR + " AND hizuke>=?3 THEN Rkingaku END) FROM " +
+                      q("denpyou1") + " WHERE FlgT=?2 AND (Lcode=?1 OR Rcode=?1) AND +hizuke>=?4 AND +hizuke<=?6";
+    auto r = store.queryOne(sql, {sel.account, std::int64_t(sel.unit), std::int64_t(sel.from.toInt()),
+                                  std::int64_t(low.toInt()), sel.subAccount, std::int64_t(sel.to.toInt())});
+    auto part = [&](int i) { return r && !store::isNull(r->at(i)) ? Money(store::asInt(r->at(i))) : Money(); };
+    carried += part(0) - part(1);
+    Money receipts = part(2), payments = part(3);
     b.carriedForward = carried;
     b.receipts = receipts;
     b.payments = payments;
