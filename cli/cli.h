@@ -57,6 +57,7 @@ int cmdBudget(Context& ctx);
 int cmdActuals(Context& ctx);
 int cmdFootnotes(Context& ctx);
 int cmdInventory(Context& ctx);
+int cmdCheckVouchers(Context& ctx);
 void chooseUnit(Context& ctx, int unit);
 
 // Opens the data path, makes --unit current and runs the computation for --from/--to (default: the

@@ -60,6 +60,7 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND
                                         伝票を CSV ファイルから読み込みます
   export-vouchers FILE [--from N --to N]
                                         伝票を CSV ファイルに出力します
+  check-vouchers                        伝票の科目・補助科目の参照を点検します（不正があれば終了コード 1）
   status                                現在の設定を表示します
   password --kind user|view|master [--new P]
                                         パスワードを設定します（--new 省略時は KOEKI_NEW_PASSWORD、空で解除）
@@ -184,6 +185,8 @@ int main(int argc, char** argv) {
             return cmdDump(ctx);
         if (cmd == "report")
             return cmdReport(ctx);
+        if (cmd == "check-vouchers")
+            return cmdCheckVouchers(ctx);
         if (cmd == "repair")
             return cmdRepair(ctx);
         if (cmd == "new-year")

@@ -11,6 +11,7 @@
 #include "masters/chart_window.h"
 #include "vouchers/conversion_export_window.h"
 #include "vouchers/unit_data_window.h"
+#include "vouchers/cash_book_window.h"
 #include "vouchers/voucher_entry_window.h"
 #include "widgets/report_view.h"
 #include "masters/fiscal_header_window.h"
@@ -217,7 +218,8 @@ QWidget* MainWindow::buildMainPage() {
     entryColumn->setSpacing(kGridSpacing);
     auto* voucher = addAction(QStringLiteral("振替仕訳入力"), QStringLiteral("voucherEntry"), page, true, true,
                               [this] { openVoucherEntry(); });
-    auto* cash = addAction(QStringLiteral("現金・預金入力"), QStringLiteral("cashEntry"), page, true, true);
+    auto* cash = addAction(QStringLiteral("現金・預金入力"), QStringLiteral("cashEntry"), page, true, true,
+                           [this] { openCashBook(); });
     keepPlaceWhenHidden(voucher);
     entryColumn->addWidget(voucher);
     entryColumn->addWidget(cash);
@@ -520,6 +522,20 @@ void MainWindow::openVoucherEntry() {
     guarded(ctx_.messages, this, [&] {
         VoucherEntryWindow window(ctx_, this);
         window.showMaximized();
+        window.exec();
+    });
+    pageChanged();
+}
+
+// "現金・預金入力": the cash and deposit book; "振替仕訳画面へ" opens transfer entry from it.
+void MainWindow::openCashBook() {
+    guarded(ctx_.messages, this, [&] {
+        CashBookWindow window(ctx_, this);
+        window.openTransferEntry = [this, &window] {
+            VoucherEntryWindow entry(ctx_, &window);
+            entry.showMaximized();
+            entry.exec();
+        };
         window.exec();
     });
     pageChanged();

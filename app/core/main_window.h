@@ -84,6 +84,7 @@ private:
     void openRatios();
     void openFiscalHeader();
     void openVoucherEntry();
+    void openCashBook();
     void openTrialBalance();
     void openStatements();
     void openQuarterlyReport();

@@ -1,5 +1,8 @@
 #include "vouchers/voucher_entry_window.h"
 
+#include "vouchers/journal_print_dialogs.h"
+#include "vouchers/voucher_pages.h"
+
 #include "masters/picker_account.h"
 #include "masters/picker_sub_account.h"
 #include "vouchers/account_popup.h"
@@ -31,6 +34,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
+
+#include <utility>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -86,11 +91,46 @@ VoucherEntryWindow::VoucherEntryWindow(AppContext& ctx, QWidget* parent) : QDial
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("pages"));
     pages_->addTab(buildEntryPage(), QStringLiteral("仕訳入力"));
-    // The lists, the search and the check of the journal come later.
-    for (const char* page : {"仕訳一覧表", "仕訳検索", "仕訳点検"}) {
-        const int i = pages_->addTab(new QWidget(pages_), qs(page));
-        pages_->setTabEnabled(i, false);
-    }
+    // The journal list, the search and the check: a chosen row opens on the entry page.
+    PageHost host;
+    host.entryUnit = [this] { return entryUnit_; };
+    host.entryDate = [this] { return typedDate(); };
+    host.chooseRow = [this](int number, int unit) {
+        voucherToOpen_ = number;
+        if (unit >= 0 && unit < units_->count() && unit != entryUnit_ && changeUnit(unit))
+            units_->setCurrentIndex(unit);
+    };
+    host.openVoucher = [this](int number) {
+        voucherToOpen_ = number;
+        pages_->setCurrentIndex(0);
+    };
+    host.clearChoice = [this] { voucherToOpen_ = 0; };
+    journalPage_ = new JournalListPage(ctx_, host, pages_);
+    searchPage_ = new VoucherSearchPage(ctx_, host, pages_);
+    checkPage_ = new VoucherCheckPage(ctx_, host, pages_);
+    pages_->addTab(journalPage_, QStringLiteral("仕訳一覧表"));
+    pages_->addTab(searchPage_, QStringLiteral("仕訳検索"));
+    pages_->addTab(checkPage_, QStringLiteral("仕訳点検"));
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page != 2)
+            searchPage_->commitEdits();
+        if (page == 0) {
+            // Back on the entry page: the chosen row's voucher, or else a new voucher.
+            if (const int number = std::exchange(voucherToOpen_, 0); number > 0)
+                openVoucher(number);
+            else if (mode_ == Mode::Correction)
+                newVoucher();
+            return;
+        }
+        if (mode_ == Mode::New && !askUnsaved()) {
+            pages_->setCurrentIndex(0);
+            return;
+        }
+        mode_ = Mode::Correction;
+        showMode();
+        if (page == 1)
+            journalPage_->entered();
+    });
     layout->addWidget(pages_);
 
     accountPicker_ = new AccountPicker(ctx_, this);
@@ -174,10 +214,16 @@ QWidget* VoucherEntryWindow::buildTopBar(QWidget* page) {
     row->addWidget(templateButton_);
     connect(templateButton_, &QPushButton::clicked, this, &VoucherEntryWindow::openTemplates);
     auto* printVouchers = addButton(bar, QStringLiteral("伝票印刷"), "printVouchers");
-    printVouchers->setEnabled(false);
+    connect(printVouchers, &QPushButton::clicked, this, [this] {
+        VoucherPrintDialog dialog(ctx_, 0, this);
+        dialog.exec();
+    });
     row->addWidget(printVouchers);
     auto* printJournal = addButton(bar, QStringLiteral("日記帳印刷"), "printJournal");
-    printJournal->setEnabled(false);
+    connect(printJournal, &QPushButton::clicked, this, [this] {
+        JournalPrintDialog dialog(ctx_, this);
+        dialog.exec();
+    });
     row->addWidget(printJournal);
     row->addSpacing(16);
 
@@ -302,7 +348,14 @@ QWidget* VoucherEntryWindow::buildHeader(QWidget* page) {
     auto* drop = addButton(header, QStringLiteral("伝票削除"), "deleteVoucher");
     connect(drop, &QPushButton::clicked, this, &VoucherEntryWindow::deleteVoucher);
     auto* single = addButton(header, QStringLiteral("単票印刷"), "printSingle", "表示されている伝票を印刷します。");
-    single->setEnabled(false);
+    connect(single, &QPushButton::clicked, this, [this] {
+        if (mode_ != Mode::Correction || number_ <= 0) {
+            ctx_.messages.information(this, QStringLiteral("印刷する伝票がありません。登録済みの伝票を表示してください。"));
+            return;
+        }
+        VoucherPrintDialog dialog(ctx_, number_, this);
+        dialog.exec();
+    });
     for (auto* b : {fresh, insert, remove, undo, write, copy, drop, single})
         second->addWidget(b);
     second->addSpacing(18);

@@ -1,7 +1,7 @@
 #pragma once
 // TInput3, "伝票入力": transfer voucher entry and correction. The page "仕訳入力" keys a voucher
 // from the keyboard alone (Enter moves field by field as the entry rules say, F5 new voucher, F7
-// save, Page Up / Page Down browse); the list pages are shown but come later. The rules (what a
+// save, Page Up / Page Down browse); the list pages look through, search and check the stored lines. The rules (what a
 // code gives, defaults, checks, numbering, storing) are the domain's: this window shows the entry
 // buffer, routes the keys and maps refusals to messages and focus.
 #include "core/app_context.h"
@@ -34,6 +34,9 @@ namespace koeki::app {
 class AccountPicker;
 class AccountPopup;
 class DictionaryDialog;
+class JournalListPage;
+class VoucherCheckPage;
+class VoucherSearchPage;
 class LearningBox;
 class SubAccountPicker;
 
@@ -79,6 +82,9 @@ public:
     AccountPicker* accountPicker() const { return accountPicker_; }
     SubAccountPicker* subAccountPicker() const { return subPicker_; }
     AccountPopup* accountPopup() const { return popup_; }
+    JournalListPage* journalPage() const { return journalPage_; }
+    VoucherSearchPage* searchPage() const { return searchPage_; }
+    VoucherCheckPage* checkPage() const { return checkPage_; }
 
     // The actions of the buttons and keys.
     bool save();           // "書込（F7)"; false when refused or failed
@@ -156,6 +162,7 @@ private:
     std::array<std::array<bool, 2>, vouchers::kEntryRows> codeChanged_{};
     QLineEdit* popupField_ = nullptr;
     bool saving_ = false;
+    int voucherToOpen_ = 0; // chosen on a list page
 
     QTabWidget* pages_ = nullptr;
     VoucherGrid* grid_ = nullptr;
@@ -181,6 +188,9 @@ private:
     LearningBox* creditBox_ = nullptr;
     DictionaryDialog* dictionary_ = nullptr;
     AccountPopup* popup_ = nullptr;
+    JournalListPage* journalPage_ = nullptr;
+    VoucherSearchPage* searchPage_ = nullptr;
+    VoucherCheckPage* checkPage_ = nullptr;
 };
 
 } // namespace koeki::app

@@ -25,7 +25,7 @@ const QStringList kWorkingButtons = {"dataPath",     "pathRegistry",     "backup
                                      "tablePack",    "unitRegistration", "chartOfAccounts", "apportionment",
                                      "fiscalHeader", "trialBalance",     "voucherEntry",    "carryForward",
                                      "newFiscalYear", "budget", "previousYear", "statements", "quarterlyReport",
-                                     "unitDataInOut", "conversionExport"};
+                                     "unitDataInOut", "conversionExport", "cashEntry"};
 
 const QStringList kAllMenuButtons = {
     "voucherEntry",     "cashEntry",       "generalLedger",    "fundLedger",      "trialBalance",  "statements",

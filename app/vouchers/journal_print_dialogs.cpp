@@ -1,0 +1,246 @@
+#include "vouchers/journal_print_dialogs.h"
+
+#include "compute/computation_run.h"
+#include "core/unit_choice.h"
+#include "util/errors.h"
+#include "vouchers/entry.h"
+#include "vouchers/journal.h"
+#include "widgets/busy_cursor.h"
+#include "widgets/guarded.h"
+#include "widgets/report_view.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace koeki::app {
+
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+util::Date fromQDate(const QDate& d) {
+    return util::Date::fromYmd(d.year(), d.month(), d.day());
+}
+QDate toQDate(util::Date d) {
+    return QDate(d.year(), d.month(), d.day());
+}
+QGroupBox* choiceBox(QWidget* parent, const QString& title, QRadioButton* a, QRadioButton* b) {
+    auto* box = new QGroupBox(title, parent);
+    auto* row = new QHBoxLayout(box);
+    auto* group = new QButtonGroup(box);
+    for (auto* r : {a, b}) {
+        r->setParent(box);
+        group->addButton(r);
+        row->addWidget(r);
+    }
+    a->setChecked(true);
+    return box;
+}
+
+} // namespace
+
+PrintDialogBase::PrintDialogBase(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {}
+
+QWidget* PrintDialogBase::buildCommon() {
+    auto* w = new QWidget(this);
+    auto* form = new QFormLayout(w);
+    form->setContentsMargins(0, 0, 0, 0);
+    units_ = new QComboBox(w);
+    units_->setObjectName(QStringLiteral("units"));
+    for (const auto& name : vouchers::entryUnitNames(ctx_.session))
+        units_->addItem(qs(name));
+    units_->setItemText(0, QStringLiteral("合　計"));
+    unit_ = ctx_.session.currentUnit >= 0 ? ctx_.session.currentUnit : 1;
+    units_->setCurrentIndex(unit_);
+    connect(units_, &QComboBox::activated, this, [this](int u) { unitChosen(u); });
+    from_ = new QDateEdit(w);
+    to_ = new QDateEdit(w);
+    from_->setObjectName(QStringLiteral("from"));
+    to_->setObjectName(QStringLiteral("to"));
+    auto defaults = compute::periodDefaults(ctx_.store);
+    for (auto* d : {from_, to_}) {
+        d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+        d->setCalendarPopup(true);
+        d->setDateRange(QDate(1990, 1, 1), QDate(2999, 12, 31));
+    }
+    from_->setDate(toQDate(defaults.from.isValid() ? defaults.from : ctx_.today()));
+    to_->setDate(toQDate(defaults.to.isValid() ? defaults.to : ctx_.today()));
+    form->addRow(QStringLiteral("会計部門の選択"), units_);
+    form->addRow(QStringLiteral("自"), from_);
+    form->addRow(QStringLiteral("至"), to_);
+    return w;
+}
+
+bool PrintDialogBase::unitChosen(int unit) {
+    if (unit < 0)
+        return false;
+    std::optional<std::string> refusal;
+    if (unit > 0)
+        guarded(ctx_.messages, this, [&] { refusal = core::unitAccessRefusal(ctx_.store, ctx_.session, unit); });
+    if (refusal) {
+        ctx_.messages.warning(this, qs(*refusal));
+        units_->setCurrentIndex(unit_);
+        return false;
+    }
+    // The print reads the chosen unit's lines; the entry window's unit stays as it is.
+    unit_ = unit;
+    return true;
+}
+
+void PrintDialogBase::present(const reports::Report& report) {
+    if (showReport) {
+        showReport(report);
+        return;
+    }
+    ReportView view(report, ctx_.messages, this);
+    view.exec();
+}
+
+// ---- 伝票印刷 ---------------------------------------------------------------------------------
+
+VoucherPrintDialog::VoucherPrintDialog(AppContext& ctx, int number, QWidget* parent) : PrintDialogBase(ctx, parent) {
+    setObjectName(QStringLiteral("TInput3PForm"));
+    setWindowTitle(QStringLiteral("印刷する伝票番号の範囲"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildCommon());
+
+    layout_ = new QComboBox(this);
+    layout_->setObjectName(QStringLiteral("layout"));
+    for (const auto& name : vouchers::voucherLayoutNames())
+        layout_->addItem(qs(name));
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("選　　　　択"), layout_);
+    layout->addLayout(form);
+
+    byDate_ = new QRadioButton(QStringLiteral("日付順"));
+    byNumber_ = new QRadioButton(QStringLiteral("伝票番号順"));
+    layout->addWidget(choiceBox(this, QStringLiteral("整列順"), byDate_, byNumber_));
+    auto* range = new QGroupBox(QStringLiteral("伝票番号範囲"), this);
+    auto* rangeRow = new QHBoxLayout(range);
+    fromNumber_ = new QLineEdit(range);
+    toNumber_ = new QLineEdit(range);
+    fromNumber_->setObjectName(QStringLiteral("fromNumber"));
+    toNumber_->setObjectName(QStringLiteral("toNumber"));
+    for (auto* e : {fromNumber_, toNumber_})
+        e->setValidator(new QIntValidator(0, 999999, e));
+    rangeRow->addWidget(fromNumber_);
+    rangeRow->addWidget(new QLabel(QStringLiteral("～"), range));
+    rangeRow->addWidget(toNumber_);
+    layout->addWidget(range);
+    auto* none = new QRadioButton(QStringLiteral("なし"));
+    kinds_ = new QRadioButton(QStringLiteral("あり"));
+    layout->addWidget(choiceBox(this, QStringLiteral("入出金振替別表示"), none, kinds_));
+    auto* total = new QRadioButton(QStringLiteral("合計"));
+    unitNames_ = new QRadioButton(QStringLiteral("部門名"));
+    auto* unitNameBox = choiceBox(this, QStringLiteral("会計名"), total, unitNames_);
+    layout->addWidget(unitNameBox);
+
+    auto* buttons = new QHBoxLayout;
+    auto* run = new QPushButton(QStringLiteral("実　　行"), this);
+    run->setObjectName(QStringLiteral("run"));
+    auto* cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    buttons->addStretch();
+    buttons->addWidget(run);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(run, &QPushButton::clicked, this, &VoucherPrintDialog::run);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto showChoices = [this, range, unitNameBox] {
+        range->setVisible(byNumber_->isChecked());
+        from_->setEnabled(byDate_->isChecked());
+        to_->setEnabled(byDate_->isChecked());
+        unitNameBox->setVisible(units_->currentIndex() == 0);
+    };
+    connect(byNumber_, &QRadioButton::toggled, this, showChoices);
+    connect(units_, &QComboBox::currentIndexChanged, this, showChoices);
+    if (number > 0) {
+        byNumber_->setChecked(true);
+        fromNumber_->setText(QString::number(number));
+        toNumber_->setText(QString::number(number));
+    }
+    showChoices();
+}
+
+void VoucherPrintDialog::run() {
+    vouchers::VoucherPrintOptions o;
+    o.units = {units_->currentIndex(), false};
+    o.layout = static_cast<vouchers::VoucherLayout>(layout_->currentIndex() + 1);
+    o.byDate = byDate_->isChecked();
+    o.fromNumber = fromNumber_->text().toInt(); // non-numbers read 0
+    o.toNumber = toNumber_->text().toInt();
+    o.from = fromQDate(from_->date());
+    o.to = fromQDate(to_->date());
+    o.kindTitles = kinds_->isChecked();
+    o.unitNamePerLine = unitNames_->isChecked();
+    reports::Report report;
+    {
+        BusyCursor busy;
+        if (!guarded(ctx_.messages, this, [&] {
+                if (o.byDate)
+                    compute::setWorkPeriod(ctx_.store, o.from, o.to);
+                report = vouchers::voucherFormsReport(ctx_.store, ctx_.session, o);
+            }))
+            return;
+    }
+    present(report);
+}
+
+// ---- 日記帳印刷 -------------------------------------------------------------------------------
+
+JournalPrintDialog::JournalPrintDialog(AppContext& ctx, QWidget* parent) : PrintDialogBase(ctx, parent) {
+    setObjectName(QStringLiteral("Tinput3PForm2"));
+    setWindowTitle(QStringLiteral("仕訳日記帳の集計期間"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildCommon());
+    daily_ = new QRadioButton(QStringLiteral("日次改ページ"));
+    auto* continuous = new QRadioButton(QStringLiteral("連続印刷"));
+    layout->addWidget(choiceBox(this, QStringLiteral("改ページの選択"), continuous, daily_));
+    auto* buttons = new QHBoxLayout;
+    auto* run = new QPushButton(QStringLiteral("実　　行"), this);
+    run->setObjectName(QStringLiteral("run"));
+    auto* close = new QPushButton(QStringLiteral("閉じる"), this);
+    close->setObjectName(QStringLiteral("close"));
+    buttons->addStretch();
+    buttons->addWidget(run);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    connect(run, &QPushButton::clicked, this, &JournalPrintDialog::run);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void JournalPrintDialog::run() {
+    vouchers::JournalOptions o;
+    o.units = {units_->currentIndex(), false};
+    o.from = fromQDate(from_->date());
+    o.to = fromQDate(to_->date());
+    o.dailyPageBreak = daily_->isChecked();
+    if (o.to < o.from) {
+        ctx_.messages.warning(this, QStringLiteral("期間が正しくありません。"));
+        return;
+    }
+    reports::Report report;
+    {
+        BusyCursor busy;
+        if (!guarded(ctx_.messages, this, [&] {
+                compute::setWorkPeriod(ctx_.store, o.from, o.to);
+                report = vouchers::journalReport(ctx_.store, ctx_.session, o);
+            }))
+            return;
+    }
+    present(report);
+}
+
+} // namespace koeki::app

@@ -1,0 +1,212 @@
+// The cash and deposit book keyed from the keyboard alone (three rows, a picker, the running
+// figures), and a searched line opened on the entry page of voucher entry.
+#include "app_fixture.h"
+
+#include "core/unit_choice.h"
+#include "masters/chart_propagation.h"
+#include "masters/picker_account.h"
+#include "masters/units.h"
+#include "vouchers/cash_book.h"
+#include "vouchers/cash_book_window.h"
+#include "vouchers/voucher_entry_window.h"
+#include "vouchers/voucher_pages.h"
+#include "vouchers/voucher_store.h"
+#include "widgets/entry_grid.h"
+#include "widgets/program_font.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+
+using namespace koeki;
+using app::CashBookWindow;
+
+namespace {
+
+void type(QWidget* w, const QString& text) {
+    for (QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+} // namespace
+
+class TestCashBook : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testing::Installation> install_;
+    std::unique_ptr<testing::Run> run_;
+    store::Store& db() { return run_->store; }
+
+    QWidget* window_ = nullptr;
+    // Keys go where the window's focus is, as they would from the keyboard.
+    QWidget* focus() { return window_->focusWidget(); }
+    // Each key goes where the focus is: the first one opens the cell's editor.
+    void enter(const QString& text = {}) {
+        for (QChar ch : text)
+            type(focus(), QString(ch));
+        QTest::keyClick(focus(), Qt::Key_Return);
+    }
+
+private slots:
+    void initTestCase() { app::applyProgramFont(); }
+
+    void init() {
+        install_ = std::make_unique<testing::Installation>();
+        install_->prepareDataPath();
+        run_ = std::make_unique<testing::Run>();
+        QVERIFY(core::openProgramDirectory(db(), run_->session, install_->programDirectory()));
+        core::readProgramHeader(db(), run_->session);
+        QVERIFY(core::initialiseDataPath(db(), run_->session, testing::fixtureToday()));
+        masters::executeUnitRegistration(db(), install_->programDirectory(), 1);
+        masters::propagateChart(db(), run_->session, true);
+        core::commitUnitChoice(db(), run_->session, 1);
+        run_->messages.clear();
+    }
+
+    void cleanup() {
+        run_.reset();
+        install_.reset();
+    }
+
+    void threeRowsFromTheKeyboard() {
+        CashBookWindow w(run_->ctx);
+        window_ = &w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.selection().account, std::string("10110"));
+        w.grid()->setFocus();
+
+        // F5 starts a voucher; Enter moves date → counter account → amount → descriptions.
+        QTest::keyClick(focus(), Qt::Key_F5);
+        QCOMPARE(w.grid()->currentIndex().column(), int(CashBookWindow::Date));
+        enter("2016/04/10");
+        QCOMPARE(w.grid()->currentIndex().column(), int(CashBookWindow::Counter));
+        enter("40410"); // a receipt account: the cursor goes to 収入金額
+        QCOMPARE(w.grid()->currentIndex().column(), int(CashBookWindow::Receipt));
+        enter("300000");
+        enter(QStringLiteral("会費"));
+        enter(); // 摘要名２: the row is stored and a new voucher starts below
+        QCOMPARE(w.grid()->currentIndex().row(), 1);
+        QCOMPARE(w.grid()->currentIndex().column(), int(CashBookWindow::Date));
+
+        enter(); // the date of the row above
+        // Part of a code opens the account picker near it.
+        testing::whenModalOpens([](QDialog* dialog) {
+            auto* picker = qobject_cast<app::AccountPicker*>(dialog);
+            QVERIFY2(picker, "not the account picker");
+            QTest::keyClicks(picker->list(), "50190");
+            QTest::keyClick(picker->list(), Qt::Key_Return);
+            QTest::keyClick(picker->list(), Qt::Key_Return);
+        });
+        enter("5");
+        // The offscreen platform does not give the activation back when the picker closes.
+        QApplication::setActiveWindow(&w);
+        QCOMPARE(w.model()->item(1, CashBookWindow::Counter)->text(), QStringLiteral("50190"));
+        QCOMPARE(w.grid()->currentIndex().column(), int(CashBookWindow::Payment));
+        enter("5000");
+        QCOMPARE(w.model()->item(1, CashBookWindow::Payment)->text(), QStringLiteral("5,000"));
+        enter(QStringLiteral("文具"));
+        enter();
+
+        QCOMPARE(w.grid()->currentIndex(), w.model()->index(2, CashBookWindow::Date));
+        enter("2016/04/20");
+        QCOMPARE(w.grid()->currentIndex(), w.model()->index(2, CashBookWindow::Counter));
+        enter("50190");
+        enter("12000");
+        enter(QStringLiteral("コピー用紙"));
+        enter();
+
+        QVERIFY2(run_->messages.texts().isEmpty(), qPrintable(run_->messages.texts().join("|")));
+        const auto& rows = w.rows();
+        QCOMPARE(int(rows.size()), 4); // three stored rows and the new one
+        QCOMPARE(rows[0].number, 10001);
+        QCOMPARE(rows[2].number, 10003);
+        auto stored = vouchers::readVoucher(db(), 10002);
+        QCOMPARE(int(stored.size()), 1);
+        QCOMPARE(stored[0].line.debit.code, std::string("50190"));
+        QCOMPARE(stored[0].line.credit.code, std::string("10110"));
+        QCOMPARE(stored[0].line.credit.amount->yen(), std::int64_t(5000));
+        QCOMPARE(w.figure("receipts")->text().trimmed(), QStringLiteral("300,000"));
+        QCOMPARE(w.figure("payments")->text().trimmed(), QStringLiteral("17,000"));
+        QCOMPARE(w.figure("balance")->text().trimmed(), QStringLiteral("283,000"));
+        w.done(QDialog::Accepted); // the empty new row is not stored
+        QVERIFY(!w.isVisible());
+    }
+
+    void searchedLineOpensInTheEntryPage() {
+        db().exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, tekiyou1, FlgT) VALUES
+                     (10001, 1, 20160410, '50190', '10110', 1200, 1200, '文具 10%引', 1),
+                     (10002, 1, 20160411, '10110', '40410', 5000, 5000, '会費', 1))");
+        app::VoucherEntryWindow w(run_->ctx);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.pages()->setCurrentIndex(2);
+        auto* page = w.searchPage();
+        type(page->field("text"), QStringLiteral("10%"));
+        page->search();
+        QCOMPARE(page->model()->rowCount(), 1);
+        QCOMPARE(page->model()->item(0, 0)->text(), QStringLiteral("10001"));
+        auto* view = page->view();
+        const QRect cell = view->visualRect(page->model()->index(0, 2));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(w.pages()->currentIndex(), 0);
+        QCOMPARE(w.voucherNumber(), 10001);
+        QVERIFY(w.mode() == app::VoucherEntryWindow::Mode::Correction);
+        QCOMPARE(w.field(0, app::EntryField::DebitCode)->text(), QStringLiteral("50190"));
+
+        // The journal list shows every line of the unit; the check finds nothing wrong.
+        w.pages()->setCurrentIndex(1);
+        w.journalPage()->showAll(0);
+        QCOMPARE(w.journalPage()->model()->rowCount(), 2);
+        w.pages()->setCurrentIndex(3);
+        w.checkPage()->check();
+        QVERIFY(run_->messages.contains(QString::fromUtf8(vouchers::kMsgCheckClean)));
+    }
+
+    // Pictures for docs/ (only when KOEKI_SCREENSHOT_DIR is set; run under xvfb-run).
+    void screenshots() {
+        const QString dir = QString::fromLocal8Bit(qgetenv("KOEKI_SCREENSHOT_DIR"));
+        if (dir.isEmpty())
+            QSKIP("KOEKI_SCREENSHOT_DIR is not set");
+        db().exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, tekiyou1, tekiyou2, FlgT) VALUES
+                     (10001, 1, 20160405, '10110', '40410', 300000, 300000, '正会員会費', '4月分', 1),
+                     (10002, 1, 20160412, '50190', '10110', 8640, 8640, 'コピー用紙', '', 1),
+                     (10003, 1, 20160420, '50160', '10110', 3200, 3200, '切手代', '', 1),
+                     (10004, 1, 20160425, '50190', '10110', 10000, 12000, '事務用品', '', 1),
+                     (10004, 2, 20160425, '50160', NULL, 2000, NULL, '事務用品', '', 1),
+                     (10005, 1, 20160428, '10110', '99999', 5000, 5000, '削除された科目', '', 1))");
+        {
+            CashBookWindow w(run_->ctx);
+            w.resize(1280, 600);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(w.grab().save(dir + "/cash-book.png"));
+        }
+        app::VoucherEntryWindow w(run_->ctx);
+        w.resize(1280, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.pages()->setCurrentIndex(1);
+        w.journalPage()->showAll(0);
+        QCoreApplication::processEvents();
+        QVERIFY(w.grab().save(dir + "/voucher-journal-list.png"));
+        w.pages()->setCurrentIndex(2);
+        type(w.searchPage()->field("text"), QStringLiteral("事務"));
+        w.searchPage()->search();
+        QCoreApplication::processEvents();
+        QVERIFY(w.grab().save(dir + "/voucher-search.png"));
+        w.pages()->setCurrentIndex(3);
+        w.checkPage()->check();
+        QCoreApplication::processEvents();
+        QVERIFY(w.grab().save(dir + "/voucher-check.png"));
+    }
+};
+
+QTEST_MAIN(TestCashBook)
+#include "tst_cash_book.moc"

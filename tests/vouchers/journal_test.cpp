@@ -1,0 +1,123 @@
+#include "compute/computation_run.h"
+#include "core/unit_choice.h"
+#include "masters/chart_propagation.h"
+#include "masters/units.h"
+#include "support/installation.h"
+#include "vouchers/journal.h"
+
+#include <gtest/gtest.h>
+
+using namespace koeki;
+using namespace koeki::vouchers;
+using koeki::util::Date;
+
+namespace {
+
+struct JournalTest : ::testing::Test {
+    test::Installation inst;
+    store::Store& s = inst.store;
+    void SetUp() override {
+        masters::openUnitRegistration(s);
+        masters::saveUnit(s, {1, "一般会計", 1});
+        masters::saveUnit(s, {2, "収益事業", 1});
+        masters::executeUnitRegistration(s, inst.home(), 2);
+        ASSERT_TRUE(core::initialiseDataPath(s, inst.session, Date::fromYmd(2016, 5, 1)));
+        masters::propagateChart(s, inst.session, true);
+        // Three dates for unit 1, a compound voucher, one line of unit 2.
+        s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, tekiyou1, FlgT) VALUES
+                  (10001, 1, 20160410, '10110', '40410', 300000, 300000, '会費', 1),
+                  (10002, 1, 20160415, '50190', '10110', 12000, 12000, '文具', 1),
+                  (10003, 1, 20160415, '50190', '10110', 8000, 10000, '複合', 1),
+                  (10003, 2, 20160415, '50200', NULL, 2000, NULL, '複合', 1),
+                  (10004, 1, 20160420, '10120', '10110', 50000, 50000, '預入', 1),
+                  (20001, 1, 20160415, '10110', '40410', 7000, 7000, '別会計', 2))");
+    }
+    reports::Report journal(int unit, bool common = false) {
+        JournalOptions o;
+        o.units = {unit, common};
+        o.from = Date::fromYmd(2016, 4, 1);
+        o.to = Date::fromYmd(2017, 3, 31);
+        return journalReport(s, inst.session, o);
+    }
+};
+
+TEST_F(JournalTest, DailyTotalsAndGrandTotalsAgreeWithTheTrialBalance) {
+    auto r = journal(1);
+    int dayTotals = 0;
+    for (const auto& row : r.rows)
+        dayTotals += row.cells[1].text == "日　合　計";
+    EXPECT_EQ(dayTotals, 3);
+    ASSERT_EQ(r.rows.size(), 5u + 3u + 1u);
+    EXPECT_EQ(r.rows[0].cells[0].text, "2016-04-10");
+    EXPECT_EQ(r.rows[0].cells[1].text, "10001-1");
+    EXPECT_EQ(r.rows[0].code, "10110");
+    const auto& total = r.rows.back();
+    EXPECT_EQ(total.cells[1].text, "合    　計");
+
+    core::commitUnitChoice(s, inst.session, 1);
+    ASSERT_TRUE(compute::runComputation(s, inst.session, Date::fromYmd(2016, 4, 1), Date::fromYmd(2017, 3, 31)).ok);
+    // The balance-sheet view of the trial balance: its posting accounts' debits and credits (net
+    // assets carry the period's revenue and expense flows).
+    auto sums = s.queryOne(R"(SELECT sum("借方"), sum("貸方") FROM "WWW"."kamoku" WHERE FlgA=0 AND FlgB=1)");
+    ASSERT_TRUE(sums);
+    EXPECT_EQ(total.cells[4].value, store::asInt(sums->at(0)));
+    EXPECT_EQ(total.cells[8].value, store::asInt(sums->at(1)));
+    EXPECT_EQ(total.cells[4].value, 372000);
+}
+
+TEST_F(JournalTest, UnitZeroPrintsTheSelectedUnits) {
+    s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT) VALUES
+              (990001, 1, 20160416, '50190', '10110', 100, 100, 0))");
+    auto withoutCommon = journal(0);
+    EXPECT_EQ(withoutCommon.rows.back().cells[4].value, 379000);
+    EXPECT_EQ(journal(0, true).rows.back().cells[4].value, 379100);
+    // An empty period prints zero totals.
+    JournalOptions none;
+    none.units = {1, false};
+    none.from = none.to = Date::fromYmd(2016, 12, 1);
+    auto empty = journalReport(s, inst.session, none);
+    ASSERT_EQ(empty.rows.size(), 1u);
+    EXPECT_EQ(empty.rows[0].cells[4].value, 0);
+}
+
+TEST_F(JournalTest, VoucherFormsKeepLinePositions) {
+    s.exec(R"(DELETE FROM "AAA"."denpyou1")");
+    std::string values;
+    // 10001: lines 1, 2 and 4; 10002: nine lines.
+    for (int sub : {1, 2, 4})
+        values += "(10001," + std::to_string(sub) + ",20160410,'50190','10110',100,100,1),";
+    for (int sub = 1; sub <= 9; ++sub)
+        values += "(10002," + std::to_string(sub) + ",20160411,'50190','40410',10,10,1),";
+    values.pop_back();
+    s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT) VALUES )" +
+           values);
+    VoucherPrintOptions o;
+    o.units = {1, false};
+    o.fromNumber = 10001;
+    o.toNumber = 10002;
+    o.kindTitles = true;
+    auto rows = voucherFormRows(s, inst.session, o);
+    ASSERT_EQ(rows.size(), 21u); // three forms of seven rows
+    EXPECT_FALSE(rows[1].filler);
+    EXPECT_TRUE(rows[2].filler);
+    EXPECT_EQ(rows[3].subNo, 4);
+    EXPECT_EQ(rows[0].kind, 0); // expense against cash: payment
+    EXPECT_EQ(rows[7].form, 2);
+    EXPECT_EQ(rows[14].form, 3);
+    EXPECT_EQ(rows[15].subNo, 9);
+    EXPECT_TRUE(rows[16].filler);
+    EXPECT_EQ(rows[7].kind, 2); // neither side cash: transfer
+
+    auto report = voucherFormsReport(s, inst.session, o);
+    EXPECT_EQ(report.rows[0].cells[2].text, "出金伝票");
+    EXPECT_EQ(report.rows[0].cells[0].text, "10001-1");
+    EXPECT_EQ(report.rows[8].cells[8].value, 300); // the form's credit total
+
+    o.layout = VoucherLayout::OnePerPage20;
+    auto twenty = voucherFormRows(s, inst.session, o);
+    EXPECT_EQ(twenty.size(), 12u); // no empty rows in the 20-line form
+    o.layout = VoucherLayout::OneLine;
+    EXPECT_EQ(voucherFormRows(s, inst.session, o).size(), 12u);
+}
+
+} // namespace
