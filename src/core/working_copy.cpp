@@ -238,6 +238,10 @@ void forEachUnitLine(Store& store, const Session& session, const std::function<b
 
 void buildVoucherWorkingCopy(Store& store, const Session& session) {
     int unit = session.currentUnit;
+    // After the total processing unit 0's copy holds the merged lines of the chosen units (common
+    // lines divided, internal transactions reversed); copying every line again would undo that.
+    if (unit == 0 && session.totalDone)
+        return;
     std::string target = Store::qualified(Db::WWW, "denpyou1");
     std::string source = Store::qualified(Db::AAA, "denpyou1");
     Transaction tx(store);

@@ -48,7 +48,8 @@ void forEachUnitLine(store::Store& store, const Session& session, const std::fun
                      bool inOrder = true);
 
 // Work denpyou1 := the lines of the current unit and the common lines (for unit 0: every line),
-// common lines divided for the unit; FlgT becomes the current unit. A common line whose amounts
+// common lines divided for the unit; FlgT becomes the current unit. Unit 0's copy, once the total
+// processing of the session has built it, is left as it is. A common line whose amounts
 // come to zero for the unit is left out; a unit's own zero line is kept.
 void buildVoucherWorkingCopy(store::Store& store, const Session& session);
 
