@@ -1,6 +1,7 @@
 #include "compute/period_dialog.h"
 
 #include "compute/computation_run.h"
+#include "compute/consolidation.h"
 #include "util/errors.h"
 #include "widgets/busy_cursor.h"
 #include "widgets/guarded.h"
@@ -175,6 +176,10 @@ void PeriodDialog::execute() {
             ctx_.session.unsettledChoice = choices_.unsettled;
             if (kind_ == Kind::Monthly)
                 return;
+            // Unit 0 only: the lines marked as internal transactions reversed, or such reversals removed.
+            if (elimination_ && ctx_.session.currentUnit == 0 && ctx_.session.totalDone)
+                compute::eliminateFlaggedLines(ctx_.store, compute::loadTotalColumns(ctx_.store),
+                                               choices_.elimination == 0);
             auto result = compute::runComputation(ctx_.store, ctx_.session, *from, *to);
             if (!result.ok)
                 throw Refusal(result.message);

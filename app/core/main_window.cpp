@@ -8,6 +8,8 @@
 #include "statements/property_inventory_window.h"
 #include "statements/quarterly_window.h"
 #include "statements/statements_window.h"
+#include "compute/consolidation.h"
+#include "compute/total_dialog.h"
 #include "masters/chart_window.h"
 #include "vouchers/conversion_export_window.h"
 #include "vouchers/unit_data_window.h"
@@ -225,7 +227,8 @@ QWidget* MainWindow::buildMainPage() {
     grid->addLayout(entryColumn, 0, 0, 2, 1);
     voucherEntryHeight_ = kButtonHeight;
 
-    auto* total = addAction(QStringLiteral("合計処理"), QStringLiteral("totalProcessing"), page, true, false);
+    auto* total = addAction(QStringLiteral("合計処理"), QStringLiteral("totalProcessing"), page, true, false,
+                            [this] { openTotalProcessing(); });
     auto* breakdown = addAction(QStringLiteral("内　訳　表"), QStringLiteral("breakdown"), page, true, false);
     grid->addWidget(total, 2, 0);
     grid->addWidget(breakdown, 3, 0);
@@ -607,6 +610,20 @@ void MainWindow::openQuarterlyReport() {
     });
 }
 
+// "合計処理": the selection dialog, then (after OK) the merges of the chosen units into unit 0.
+void MainWindow::openTotalProcessing() {
+    TotalDialog dialog(ctx_, this);
+    int result = dialog.exec();
+    // The unit choice shows the total name typed, also after a cancel.
+    if (auto* item = unitList_->topLevelItem(0))
+        item->setText(1, QString::fromStdString(ctx_.session.unitNames[0]));
+    if (result == QDialog::Accepted) {
+        BusyCursor busy;
+        guarded(ctx_.messages, this, [&] { compute::runTotalProcessing(ctx_.store, ctx_.session); });
+    }
+    pageChanged();
+}
+
 void MainWindow::openBackupDialog() {
     BackupDialog dialog(ctx_, this);
     dialog.exec();
@@ -648,7 +665,7 @@ bool MainWindow::initialiseDataPath(bool resetPeriod) {
     }
     dataReady_ = ok;
     updateEnabled();
-    totalDone_ = false;
+    ctx_.session.totalDone = false;
     refreshUnits();
     if (!ok)
         ctx_.messages.error(this, QString::fromUtf8(core::kMsgBadDataPath));
@@ -704,13 +721,16 @@ void MainWindow::onEntryChosen(int entry) {
         return;
     if (!check.selectable)
         selectEntry(-1);
+    // Unit 0's figures hold only until another unit is chosen.
+    if (entry != 0 || ctx_.session.currentUnit != 0)
+        ctx_.session.totalDone = false;
     if (!check.message.empty()) {
         ctx_.messages.warning(this, QString::fromStdString(check.message));
         return;
     }
     core::MenuVisibility visibility;
     if (guarded(ctx_.messages, this,
-                [&] { visibility = core::menuVisibility(ctx_.store, ctx_.session, entry, totalDone_); }))
+                [&] { visibility = core::menuVisibility(ctx_.store, ctx_.session, entry, ctx_.session.totalDone); }))
         applyVisibility(visibility, VisibilityScope::All);
 }
 
@@ -718,6 +738,9 @@ void MainWindow::commitUnit() {
     if (!dataReady_)
         return;
     const int entry = selectedEntry();
+    // Another unit's computation rebuilds the work tables: unit 0 needs its total again.
+    if (entry != ctx_.session.currentUnit)
+        ctx_.session.totalDone = false;
     guarded(ctx_.messages, this, [&] { core::commitUnitChoice(ctx_.store, ctx_.session, entry); });
 }
 
@@ -746,7 +769,7 @@ void MainWindow::pageChanged() {
     const int entry = selectedEntry();
     core::MenuVisibility visibility;
     if (guarded(ctx_.messages, this,
-                [&] { visibility = core::menuVisibility(ctx_.store, ctx_.session, entry, totalDone_); }))
+                [&] { visibility = core::menuVisibility(ctx_.store, ctx_.session, entry, ctx_.session.totalDone); }))
         applyVisibility(visibility, entry == 0 ? VisibilityScope::All : VisibilityScope::CashRule);
 }
 

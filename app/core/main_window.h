@@ -87,6 +87,7 @@ private:
     void openTrialBalance();
     void openStatements();
     void openQuarterlyReport();
+    void openTotalProcessing();
     void openBackupDialog();
     void openCarryForward();
     void openNewFiscalYear();
@@ -97,7 +98,6 @@ private:
     std::vector<MenuAction> actions_;
     bool viewOnly_ = false;
     bool dataReady_ = false;
-    bool totalDone_ = false;
     bool populating_ = false;
     bool firstShowDone_ = false;
     int voucherEntryHeight_ = 0;
