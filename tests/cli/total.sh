@@ -47,6 +47,15 @@ grep -q "合計処理をしました: 法人全体" "$home/out" || fail "total o
 
 "$cli" --home "$home" report trial-balance --unit 0 --view bs --format csv -o "$home/tb.csv"
 grep -q '^,"資産合計",.*,6626204,' "$home/tb.csv" || fail "trial balance of unit 0"
+# The breakdown: unit columns, the subtotal, the elimination and the total, names on every page.
+"$cli" --home "$home" report unit-breakdown --unit 0 --view bs --format csv | tr -d '\r' > "$home/bd.csv"
+head -1 "$home/bd.csv" | grep -q '^"コード","科　　目","一般会計","公益会計","収益会計","内部取引消去","法人全体"$' \
+  || fail "breakdown columns: $(head -1 "$home/bd.csv")"
+grep -q '^"10120","　　　普通預金",2922142,3022142,5944284,0,5944284$' "$home/bd.csv" || fail "breakdown deposits"
+"$cli" --home "$home" report unit-breakdown --unit 0 --view pl --columns 2 --format pdf -o "$home/bd.pdf"
+pdftotext -layout "$home/bd.pdf" "$home/bd.txt"
+[ "$(grep -c "受取会費" "$home/bd.txt")" -ge 2 ] || fail "names on every page group"
+"$cli" --home "$home" report --list | grep -q "^unit-breakdown	" || fail "report --list names the breakdown"
 if "$cli" --home "$home" total --units 1,7 2>/dev/null; then fail "unregistered unit accepted"; fi
 if "$cli" --home "$home" total --units 1 --subtotal 1:2 2>/dev/null; then fail "unit given twice accepted"; fi
 echo "cli total: ok"
