@@ -8,6 +8,7 @@
 #include "statements/property_inventory_window.h"
 #include "statements/quarterly_window.h"
 #include "statements/statements_window.h"
+#include "compute/breakdown_window.h"
 #include "compute/consolidation.h"
 #include "compute/total_dialog.h"
 #include "masters/chart_window.h"
@@ -229,7 +230,8 @@ QWidget* MainWindow::buildMainPage() {
 
     auto* total = addAction(QStringLiteral("合計処理"), QStringLiteral("totalProcessing"), page, true, false,
                             [this] { openTotalProcessing(); });
-    auto* breakdown = addAction(QStringLiteral("内　訳　表"), QStringLiteral("breakdown"), page, true, false);
+    auto* breakdown = addAction(QStringLiteral("内　訳　表"), QStringLiteral("breakdown"), page, true, false,
+                                [this] { openBreakdown(); });
     grid->addWidget(total, 2, 0);
     grid->addWidget(breakdown, 3, 0);
 
@@ -622,6 +624,28 @@ void MainWindow::openTotalProcessing() {
         guarded(ctx_.messages, this, [&] { compute::runTotalProcessing(ctx_.store, ctx_.session); });
     }
     pageChanged();
+}
+
+// "内　訳　表": the merges again for the last selection, the period dialog, then the breakdown.
+void MainWindow::openBreakdown() {
+    {
+        BusyCursor busy;
+        if (!guarded(ctx_.messages, this, [&] { compute::runTotalProcessing(ctx_.store, ctx_.session); }))
+            return;
+    }
+    PeriodDialog period(ctx_, PeriodDialog::Kind::Breakdown, breakdownPeriod_, this);
+    if (period.exec() != QDialog::Accepted)
+        return;
+    guarded(ctx_.messages, this, [&] {
+        BreakdownWindow window(ctx_, breakdownPeriod_, this);
+        window.showReport = [this](const reports::Report& report) {
+            ReportView view(report, ctx_.messages, this);
+            view.exec();
+        };
+        window.showMaximized();
+        window.exec();
+    });
+    ctx_.session.adjustmentChoice = 0;
 }
 
 void MainWindow::openBackupDialog() {

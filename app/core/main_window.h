@@ -53,6 +53,7 @@ protected:
 private:
     PeriodChoices ledgerPeriod_; // the period dialog remembers its choices while the program runs
     PeriodChoices statementsPeriod_;
+    PeriodChoices breakdownPeriod_;
     struct MenuAction {
         QPushButton* button = nullptr;
         bool needsUnit = false;
@@ -88,6 +89,7 @@ private:
     void openStatements();
     void openQuarterlyReport();
     void openTotalProcessing();
+    void openBreakdown();
     void openBackupDialog();
     void openCarryForward();
     void openNewFiscalYear();
