@@ -10,6 +10,7 @@
 #include "statements/statements_window.h"
 #include "compute/breakdown_window.h"
 #include "compute/consolidation.h"
+#include "compute/monthly_totals_window.h"
 #include "compute/total_dialog.h"
 #include "masters/chart_window.h"
 #include "vouchers/conversion_export_window.h"
@@ -254,6 +255,8 @@ QWidget* MainWindow::buildMainPage() {
             run = [this] { openStatements(); };
         if (std::string(r.name) == "quarterlyReport")
             run = [this] { openQuarterlyReport(); };
+        if (std::string(r.name) == "monthlyTotals")
+            run = [this] { openMonthlyTotals(); };
         auto* b = addAction(QString::fromUtf8(r.caption), QString::fromUtf8(r.name), page, r.needsUnit, false,
                             std::move(run));
         if (r.book)
@@ -638,6 +641,25 @@ void MainWindow::openBreakdown() {
         return;
     guarded(ctx_.messages, this, [&] {
         BreakdownWindow window(ctx_, breakdownPeriod_, this);
+        window.showReport = [this](const reports::Report& report) {
+            ReportView view(report, ctx_.messages, this);
+            view.exec();
+        };
+        window.showMaximized();
+        window.exec();
+    });
+    ctx_.session.adjustmentChoice = 0;
+}
+
+// "月別集計": the period dialog (TkikanD), then the window, which computes when it opens.
+void MainWindow::openMonthlyTotals() {
+    PeriodDialog period(ctx_, PeriodDialog::Kind::Monthly, monthlyPeriod_, this);
+    if (period.exec() != QDialog::Accepted)
+        return;
+    guarded(ctx_.messages, this, [&] {
+        MonthlyTotalsWindow window(ctx_, this);
+        if (!window.computed())
+            return;
         window.showReport = [this](const reports::Report& report) {
             ReportView view(report, ctx_.messages, this);
             view.exec();

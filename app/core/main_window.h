@@ -54,6 +54,7 @@ private:
     PeriodChoices ledgerPeriod_; // the period dialog remembers its choices while the program runs
     PeriodChoices statementsPeriod_;
     PeriodChoices breakdownPeriod_;
+    PeriodChoices monthlyPeriod_;
     struct MenuAction {
         QPushButton* button = nullptr;
         bool needsUnit = false;
@@ -90,6 +91,7 @@ private:
     void openQuarterlyReport();
     void openTotalProcessing();
     void openBreakdown();
+    void openMonthlyTotals();
     void openBackupDialog();
     void openCarryForward();
     void openNewFiscalYear();

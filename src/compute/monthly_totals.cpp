@@ -491,7 +491,8 @@ reports::Report monthlyTotalsReport(Store& store, const core::Session& session, 
                 any = true;
             out.cells.push_back(cell(v));
         }
-        out.cells.push_back(cell(row.at(3)));
+        // Cumulative mode has no total: the month-end balances do not add up.
+        out.cells.push_back(mode == MonthlyMode::Cumulative ? reports::Cell{} : cell(row.at(3)));
         // A row is left out only when no month has a figure (a sum of 0 over moving months stays).
         if (!zeroRows && !heading && !any)
             continue;
