@@ -77,9 +77,8 @@ int cmdTotal(Context& ctx) {
     compute::closeTotalDialog(ctx.store, ctx.session, rows,
                               ctx.args.option("--name").value_or(ctx.session.unitNames[0]));
     auto result = compute::runTotalProcessing(ctx.store, ctx.session);
-    std::cout << "合計処理をしました: " << ctx.session.currentUnitName << "（列 " << result.columns.count()
-              << "、会計の伝票 " << result.unitLines << " 行、按分 " << result.commonLines << " 行、内部取引消去 "
-              << result.eliminationLines << " 行）\n";
+    std::cout << "合計処理をしました: " << ctx.session.currentUnitName << "（内訳表の列 " << result.columns.count()
+              << "）\n";
     return 0;
 }
 
@@ -87,8 +86,7 @@ void prepareUnitZero(Context& ctx) {
     if (auto refusal = compute::totalProcessingRefusal(ctx.store, ctx.session))
         throw Refusal(*refusal);
     compute::runTotalProcessing(ctx.store, ctx.session);
-    if (ctx.args.flag("--eliminate"))
-        compute::eliminateFlaggedLines(ctx.store, compute::loadTotalColumns(ctx.store));
+    ctx.session.eliminateMarked = ctx.args.flag("--eliminate");
 }
 
 } // namespace koeki::cli

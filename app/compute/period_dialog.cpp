@@ -2,7 +2,6 @@
 
 #include "compute/computation_run.h"
 #include "compute/breakdown.h"
-#include "compute/consolidation.h"
 #include "util/errors.h"
 #include "widgets/busy_cursor.h"
 #include "widgets/guarded.h"
@@ -183,10 +182,9 @@ void PeriodDialog::execute() {
                     throw Refusal(result.message);
                 return;
             }
-            // Unit 0 only: the lines marked as internal transactions reversed, or such reversals removed.
-            if (elimination_ && ctx_.session.currentUnit == 0 && ctx_.session.totalDone)
-                compute::eliminateFlaggedLines(ctx_.store, compute::loadTotalColumns(ctx_.store),
-                                               choices_.elimination == 0);
+            // Unit 0 only: whether the lines marked as internal transactions are reversed.
+            if (elimination_ && ctx_.session.currentUnit == 0)
+                ctx_.session.eliminateMarked = choices_.elimination == 0;
             auto result = compute::runComputation(ctx_.store, ctx_.session, *from, *to);
             if (!result.ok)
                 throw Refusal(result.message);

@@ -185,7 +185,11 @@ RunResult computeBreakdown(Store& store, const core::Session& session, util::Dat
         period.fiscalStart = periodDefaults(store).fiscalStart;
     setWorkPeriod(store, from, to);
     auto columns = loadTotalColumns(store);
+    // The columns read unit 0's voucher working copy; unit 0's own figures the merged lines.
+    mergeVouchers(store, columns);
     eliminateFlaggedLines(store, columns, eliminate);
+    core::Session total = session;
+    total.eliminateMarked = eliminate;
     // The merge filled the by-unit tables with each column's budgets; the columns are computed on
     // each unit's own rows, then unit 0's rows come back for its own figures.
     mergeUnitMasters(store, columns);
@@ -233,9 +237,9 @@ RunResult computeBreakdown(Store& store, const core::Session& session, util::Dat
     }
 
     mergeUnitMasters(store, columns);
-    auto total = runComputation(store, session, from, to);
-    if (!total.ok)
-        return total;
+    auto totalRun = runComputation(store, total, from, to);
+    if (!totalRun.ok)
+        return totalRun;
 
     // Write the columns, then the total column from unit 0's own figures, then the clean-up.
     int count = columns.count();
@@ -302,7 +306,7 @@ RunResult computeBreakdown(Store& store, const core::Session& session, util::Dat
         store.exec("UPDATE " + t + " SET " + clear + " WHERE FlgA IS NULL OR FlgA=9");
     }
     tx.commit();
-    return total;
+    return totalRun;
 }
 
 // --- The report --------------------------------------------------------------------------------------

@@ -1,12 +1,11 @@
 #include "compute/consolidation.h"
 
-#include "core/apportionment.h"
+#include "core/total_lines.h"
 #include "core/unit_choice.h"
 #include "core/working_copy.h"
 #include "store/schema.h"
 #include "util/errors.h"
 
-#include <sqlite3.h>
 
 namespace koeki::compute {
 
@@ -81,65 +80,8 @@ std::string addInto(const std::vector<std::string>& cols) {
     return s;
 }
 
-std::optional<util::Money> moneyArg(sqlite3_value* v) {
-    if (sqlite3_value_type(v) == SQLITE_NULL)
-        return std::nullopt;
-    return util::Money(sqlite3_value_int64(v));
-}
-
-std::string textArg(sqlite3_value* v) {
-    auto p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    return p ? std::string(p, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string();
-}
-
-// koeki_total_share(Lcode, Rcode, Lkingaku, Rkingaku, unit, side): one side of a unit's share of a
-// common line, through the one apportionment routine; NULL when no side is apportioned.
-void totalShareFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    const auto* table = static_cast<const core::RatioTable*>(sqlite3_user_data(ctx));
-    core::LineAmounts amounts{moneyArg(argv[2]), moneyArg(argv[3])};
-    int unit = sqlite3_value_int(argv[4]);
-    auto out = core::apportionLine(*table, unit, textArg(argv[0]), textArg(argv[1]), amounts);
-    std::optional<util::Money> side;
-    if (out)
-        side = sqlite3_value_int(argv[5]) == 0 ? out->debit : out->credit;
-    if (!side)
-        sqlite3_result_null(ctx);
-    else
-        sqlite3_result_int64(ctx, side->yen());
-}
-
-class TotalShareFunction {
-public:
-    TotalShareFunction(Store& store, const core::RatioTable& table) : db_(store.handle()) {
-        sqlite3_create_function_v2(db_, "koeki_total_share", 6, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                   const_cast<core::RatioTable*>(&table), totalShareFunction, nullptr, nullptr,
-                                   nullptr);
-    }
-    ~TotalShareFunction() {
-        sqlite3_create_function_v2(db_, "koeki_total_share", 6, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr);
-    }
-    TotalShareFunction(const TotalShareFunction&) = delete;
-    TotalShareFunction& operator=(const TotalShareFunction&) = delete;
-
-private:
-    sqlite3* db_;
-};
-
 const char* kLineFields = "SNo, Sub_No, hizuke, Lcode, Rcode, LHcode, RHcode, Lkingaku, Rkingaku, tekiyou1, tekiyou2, "
                           "LflgS, RflgS, FlgT, FlgU, FlgV, FlgW";
-
-// "(1, 3), (2, 5)": column number and unit code of the listed columns, for a VALUES table.
-std::string columnValues(const TotalColumns& columns, bool includedOnly) {
-    std::string s;
-    for (int n = 1; n < columns.eliminationColumn(); ++n) {
-        const auto& c = columns.columns[static_cast<std::size_t>(n - 1)];
-        if (includedOnly && c.kind != 1)
-            continue;
-        s += (s.empty() ? "" : ", ") + std::string("(") + std::to_string(n) + ", " + std::to_string(c.unit) + ")";
-    }
-    return s;
-}
 
 std::optional<int> optInt(const Value& v) {
     return store::isNull(v) ? std::nullopt : std::optional<int>(static_cast<int>(store::asInt(v)));
@@ -343,90 +285,10 @@ void mergeUnitMasters(Store& store, const TotalColumns& columns) {
 ConsolidationResult mergeVouchers(Store& store, const TotalColumns& columns) {
     ConsolidationResult result;
     result.columns = columns;
-    std::string work = table(Db::WWW, "denpyou1"), source = table(Db::AAA, "denpyou1");
-    std::string listed = columnValues(columns, false);
-    int elimination = columns.eliminationColumn();
-
-    Transaction tx(store);
-    // Filling the table first and indexing it afterwards is about twice as fast.
-    auto def = store::schema::workDenpyou1();
-    for (const auto& ix : def.indexes)
-        store.exec("DROP INDEX IF EXISTS " + q(store::dbName(Db::WWW)) + "." + q(def.name + "_" + ix.name));
-    store.emptyTable(Db::WWW, "denpyou1");
-
-    if (!listed.empty()) {
-        // Common lines: one line per listed column with that unit's share, numbered in a band of their own.
-        core::RatioTable ratios = core::loadRatioTable(store);
-        TotalShareFunction fn(store, ratios);
-        std::string shares =
-            "WITH cols(n, unit) AS (VALUES " + listed +
-            "), s AS (SELECT d.*, cols.n AS col,"
-            " koeki_total_share(d.Lcode, d.Rcode, d.Lkingaku, d.Rkingaku, cols.unit, 0) AS L,"
-            " koeki_total_share(d.Lcode, d.Rcode, d.Lkingaku, d.Rkingaku, cols.unit, 1) AS R"
-            " FROM " +
-            source +
-            " AS d CROSS JOIN cols WHERE d.FlgT=0),"
-            " k AS (SELECT *, row_number() OVER (ORDER BY SNo, Sub_No, col) - 1 AS k FROM s"
-            "  WHERE (L IS NOT NULL OR R IS NOT NULL) AND (ifnull(L, 0)<>0 OR ifnull(R, 0)<>0))"
-            " SELECT CASE WHEN k < ?1 THEN ?2 + k ELSE ?3 + k - ?1 END, Sub_No, hizuke, Lcode, Rcode, LHcode, RHcode,"
-            " L, R, tekiyou1, tekiyou2, LflgS, RflgS, col, FlgU, FlgV, FlgW FROM k";
-        store.exec("INSERT INTO " + work + " (" + kLineFields + ") " + shares,
-                   {kEliminationBand - kCommonStart, kCommonStart, kCommonOverflowStart});
-        result.commonLines = store.changes();
-
-        // The units' own lines, FlgT := their column number.
-        store.exec("INSERT INTO " + work + " (" + kLineFields + ") WITH cols(n, unit) AS (VALUES " + listed +
-                       ") SELECT SNo, Sub_No, hizuke, Lcode, Rcode, LHcode, RHcode, Lkingaku, Rkingaku, tekiyou1, "
-                       "tekiyou2, LflgS, RflgS, cols.n, FlgU, FlgV, FlgW FROM " +
-                       source +
-                       " AS d JOIN cols ON cols.unit=d.FlgT WHERE d.SNo<? AND (ifnull(Lkingaku, 0)<>0 OR "
-                       "ifnull(Rkingaku, 0)<>0)",
-                   {kEliminationBand});
-        result.unitLines = store.changes();
-
-        // Internal transactions: the reversal of every unit line on an internal-transaction account.
-        // The side is decided by the last such account (in code order) that the line names, the
-        // credit side first; with an offset account only that side is reversed onto it.
-        std::vector<std::string> internal;
-        for (const auto& r :
-             store.query("SELECT code FROM " + table(Db::AAA, "kamoku") + " WHERE FlgG=30 ORDER BY code"))
-            internal.push_back(store::asText(r.at(0)));
-        auto offsetRow = store.queryOne("SELECT code FROM " + table(Db::AAA, "kamoku") +
-                                        " WHERE FlgH=130 ORDER BY code DESC LIMIT 1");
-        if (!internal.empty()) {
-            std::string ia;
-            std::vector<Value> params;
-            for (std::size_t i = 0; i < internal.size(); ++i) {
-                ia += (i ? ", " : "") + std::string("(?, ") + std::to_string(i + 1) + ")";
-                params.push_back(internal[i]);
-            }
-            std::string sideExpr = "CASE WHEN ifnull(r.ord, 0) >= ifnull(l.ord, 0) THEN 'C' ELSE 'D' END";
-            std::string lcode = "Lcode", rcode = "Rcode";
-            if (offsetRow) {
-                params.push_back(store::asText(offsetRow->at(0)));
-                std::string offset = "?" + std::to_string(params.size());
-                lcode = "CASE WHEN side='C' THEN " + offset + " ELSE Lcode END";
-                rcode = "CASE WHEN side='D' THEN " + offset + " ELSE Rcode END";
-            }
-            params.push_back(kEliminationBand);
-            std::string band = "?" + std::to_string(params.size());
-            params.push_back(std::int64_t(elimination));
-            std::string col = "?" + std::to_string(params.size());
-            store.exec("INSERT INTO " + work + " (" + kLineFields + ") WITH ia(code, ord) AS (VALUES " + ia +
-                           "), cols(n, unit) AS (VALUES " + listed + "), e AS (SELECT d.*, " + sideExpr +
-                           " AS side FROM " + source + " AS d JOIN cols ON cols.unit=d.FlgT LEFT JOIN ia AS l ON "
-                           "l.code=d.Lcode LEFT JOIN ia AS r ON r.code=d.Rcode WHERE d.SNo<" + band +
-                           " AND (l.ord IS NOT NULL OR r.ord IS NOT NULL) AND (ifnull(d.Lkingaku, 0)<>0 OR "
-                           "ifnull(d.Rkingaku, 0)<>0))"
-                           " SELECT SNo + " + band + ", Sub_No, hizuke, " + lcode + ", " + rcode +
-                           ", LHcode, RHcode, -Lkingaku, -Rkingaku, tekiyou1, tekiyou2, LflgS, RflgS, " + col +
-                           ", FlgU, FlgV, FlgW FROM e",
-                       params);
-            result.eliminationLines = store.changes();
-        }
-    }
-    store.createMissingIndexes(Db::WWW, def);
-    tx.commit();
+    auto counts = core::buildTotalVoucherCopy(store, /*eliminateMarked=*/false);
+    result.unitLines = counts.unitLines;
+    result.commonLines = counts.commonLines;
+    result.eliminationLines = counts.reversalLines;
     return result;
 }
 
@@ -440,9 +302,11 @@ ConsolidationResult runTotalProcessing(Store& store, core::Session& session) {
     session.totalDone = false;
     if (auto refusal = totalProcessingRefusal(store, session))
         throw Refusal(*refusal);
-    auto columns = loadTotalColumns(store);
-    mergeUnitMasters(store, columns);
-    auto result = mergeVouchers(store, columns);
+    ConsolidationResult result;
+    result.columns = loadTotalColumns(store);
+    mergeUnitMasters(store, result.columns);
+    // The computation of unit 0 reads the merged lines from the data path; the voucher working copy
+    // is written only for the screens that list lines (buildVoucherWorkingCopy).
     session.totalDone = true;
     return result;
 }

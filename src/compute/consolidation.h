@@ -4,6 +4,7 @@
 // lines (common lines divided by the apportionment ratios, internal transactions reversed), and the
 // elimination of lines marked as internal transactions.
 #include "core/session.h"
+#include "core/total_lines.h"
 #include "store/store.h"
 
 #include <optional>
@@ -15,16 +16,10 @@ namespace koeki::compute {
 inline constexpr const char* kEliminationColumnName = "内部取引消去";
 inline constexpr int kEliminationUnitCode = 20;
 
-// Voucher numbers in unit 0's voucher working copy. Copies of unit lines keep their number (only
-// lines below kEliminationBand are taken); the reversal of an internal-transaction line is its
-// number + kEliminationBand; common lines divided among the units are numbered from 990001 and,
-// past 999999, from kCommonOverflowStart on; the reversal of a line marked as internal transaction
-// is its number + kFlagEliminationBand, a band of its own so that running it again first removes
-// what the last run added.
-inline constexpr std::int64_t kEliminationBand = 1000000;
-inline constexpr std::int64_t kCommonStart = 990001;
-inline constexpr std::int64_t kCommonOverflowStart = 2000000;
-inline constexpr std::int64_t kFlagEliminationBand = 1000000000;
+// Voucher numbers in unit 0's voucher working copy (core/total_lines.h).
+inline constexpr std::int64_t kEliminationBand = core::kTotalReversalBand;
+inline constexpr std::int64_t kCommonStart = core::kTotalCommonStart;
+inline constexpr std::int64_t kFlagEliminationBand = core::kTotalMarkedBand;
 
 // One entry of the total column list: the units with BUMON.F1 above 0 in code order, then the
 // elimination column.
@@ -87,10 +82,12 @@ struct ConsolidationResult {
 void mergeUnitMasters(store::Store& store, const TotalColumns& columns);
 
 // Unit 0's voucher working copy := the lines of every listed unit and their shares of the common
-// lines, FlgT holding the column number, plus the reversal of every internal-transaction line.
+// lines, FlgT holding the column number, plus the reversal of every internal-transaction line
+// (the lines core::forEachTotalLine gives, written out).
 ConsolidationResult mergeVouchers(store::Store& store, const TotalColumns& columns);
 
-// The total processing for the stored selection: both merges. Refused with kMsgNeedsUnit when no
+// The total processing for the stored selection: the merge of the units' rows; unit 0's
+// computation then reads the merged lines (core::forEachTotalLine). Refused with kMsgNeedsUnit when no
 // unit is included (runTotalProcessing throws a Refusal then). Sets session.totalDone; the current
 // unit must be 0.
 std::optional<std::string> totalProcessingRefusal(store::Store& store, const core::Session& session);

@@ -69,9 +69,11 @@ struct Year {
             }
         return sum;
     }
+    // The total processing, and unit 0's voucher working copy for the counts of its lines.
     compute::ConsolidationResult total() {
         core::commitUnitChoice(s, session, 0);
-        return compute::runTotalProcessing(s, session);
+        auto result = compute::runTotalProcessing(s, session);
+        return compute::mergeVouchers(s, result.columns);
     }
     Table unitZero(Date from, Date to) {
         auto result = compute::runComputation(s, session, from, to);
@@ -115,7 +117,9 @@ TEST(ConsolidationTest, EliminationChangesUnitZeroByTheEliminatedLinesOnly) {
     EXPECT_GT(result.eliminationLines, 0);
     auto columns = compute::loadTotalColumns(y.s);
     ASSERT_EQ(columns.eliminationColumn(), 4);
+    // The copy written for the screens and the lines the computation reads agree.
     EXPECT_GT(compute::eliminateFlaggedLines(y.s, columns), 0);
+    y.session.eliminateMarked = true;
     auto zero = y.unitZero(from, to);
     y.expectBalanced();
 
@@ -144,13 +148,19 @@ TEST(ConsolidationTest, EliminationChangesUnitZeroByTheEliminatedLinesOnly) {
     EXPECT_EQ(zero["k61000"].closing, 0);
     EXPECT_NE(sum["k61000"].debit, 0);
 
-    // Running the elimination again (and the whole total again) gives the same figures.
+    // Running the elimination again (and the whole total again) gives the same lines and figures.
+    auto before = y.s.queryOne(R"(SELECT count(*), total(Lkingaku) FROM "WWW"."denpyou1")")->values();
     EXPECT_EQ(compute::eliminateFlaggedLines(y.s, columns), compute::eliminateFlaggedLines(y.s, columns));
+    EXPECT_EQ(y.s.queryOne(R"(SELECT count(*), total(Lkingaku) FROM "WWW"."denpyou1")")->values(), before);
     EXPECT_EQ(y.unitZero(from, to), zero);
     y.total();
-    compute::eliminateFlaggedLines(y.s, columns);
-    compute::eliminateFlaggedLines(y.s, columns);
+    y.session.eliminateMarked = true;
     EXPECT_EQ(y.unitZero(from, to), zero);
+    // Without the elimination by mark only the internal-transaction account's reversals remain.
+    y.session.eliminateMarked = false;
+    auto plain = y.unitZero(from, to);
+    EXPECT_EQ(plain["k61000"].closing, 0);
+    EXPECT_NE(plain["k50240"], zero["k50240"]);
 }
 
 // The small rules, on a hand-made data path.
