@@ -24,13 +24,28 @@ using namespace koeki;
 
 namespace {
 
-double bestOf(int runs, const std::function<void()>& work) {
-    double best = 1e9;
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall-clock and processor seconds of the fastest of `runs` runs: on a busy machine the wall clock
+// also counts the time spent waiting for a processor.
+struct Timing {
+    double wall = 1e9, cpu = 1e9;
+};
+Timing bestOf(int runs, const std::function<void()>& work) {
+    Timing best;
     for (int i = 0; i < runs; ++i) {
         auto a = std::chrono::steady_clock::now();
+        double c = cpuSeconds();
         work();
-        auto b = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(b - a).count());
+        double cpu = cpuSeconds() - c;
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+        if (wall < best.wall)
+            best = {wall, cpu};
     }
     return best;
 }
@@ -67,24 +82,27 @@ int main(int argc, char** argv) {
         bool ok = true;
 
         core::commitUnitChoice(store, session, 0);
-        double total = bestOf(3, [&] {
+        Timing total = bestOf(3, [&] {
             compute::runTotalProcessing(store, session);
             ok = ok && compute::runComputation(store, session, from, to).ok;
         });
-        double breakdown = bestOf(1, [&] { ok = ok && compute::computeBreakdown(store, session, from, to, true).ok; });
+        Timing breakdown = bestOf(1, [&] { ok = ok && compute::computeBreakdown(store, session, from, to, true).ok; });
 
         core::commitUnitChoice(store, session, 2);
-        double monthly = bestOf(3, [&] {
+        Timing monthly = bestOf(3, [&] {
             ok = ok && compute::computeMonthlyTotals(store, session, compute::MonthlyMode::Movement).ok;
         });
         if (!ok) {
             std::printf("a run failed\n");
             return 1;
         }
-        std::printf("%8lld lines (%lld vouchers): total processing + unit 0 computation %.3f s; monthly totals of "
-                    "unit 2 %.3f s (best of 3); breakdown %.3f s; peak memory %ld MB (%ld MB after generating)\n",
-                    static_cast<long long>(sum.lines), static_cast<long long>(sum.vouchers), total, monthly,
-                    breakdown, peakMegabytes(), afterGenerating);
+        std::printf("%8lld lines (%lld vouchers), best of 3, wall clock (processor time):\n"
+                    "  total processing + unit 0 computation %.3f s (%.3f s)\n"
+                    "  monthly totals of unit 2              %.3f s (%.3f s)\n"
+                    "  breakdown (one run)                   %.3f s (%.3f s)\n"
+                    "  peak memory %ld MB (%ld MB after generating)\n",
+                    static_cast<long long>(sum.lines), static_cast<long long>(sum.vouchers), total.wall, total.cpu,
+                    monthly.wall, monthly.cpu, breakdown.wall, breakdown.cpu, peakMegabytes(), afterGenerating);
         std::fflush(stdout);
         std::filesystem::remove_all(home);
     }
