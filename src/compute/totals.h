@@ -20,8 +20,8 @@ struct TotalRow {
     std::string level;  // FlgA as text, "" when empty
     std::string nature; // FlgC as text
     int smallMark = 0;  // FlgE
-    bool negated = false; // contributes negated under SignRule::Marked (the monthly totals' role-119 rows)
     std::vector<Amount> columns;
+    bool negated = false; // contributes negated under SignRule::Marked (the monthly totals' role-119 rows)
 };
 
 // How a row's values enter an accumulator and how a total is written back.
