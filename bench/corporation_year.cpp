@@ -17,7 +17,7 @@ using store::Store;
 using store::Value;
 
 YearSummary generateCorporationYear(const std::string& home, std::int64_t lines, const std::string& journal,
-                                    unsigned seed, int chart) {
+                                    unsigned seed, int chart, bool internalTransfers) {
     Store store;
     core::Session session;
     core::installProgramDirectory(store, home);
@@ -63,11 +63,16 @@ YearSummary generateCorporationYear(const std::string& home, std::int64_t lines,
     store::Transaction tx(store);
     auto ins = store.prepare("INSERT INTO \"AAA\".\"denpyou1\" (SNo, Sub_No, hizuke, Lcode, Rcode, LHcode, RHcode, "
                              "Lkingaku, Rkingaku, tekiyou1, tekiyou2, LflgS, RflgS, FlgT, FlgU, FlgV, FlgW) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', NULL, NULL, ?, ?, ?, 0)");
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', NULL, NULL, ?, ?, ?, ?)");
     YearSummary sum;
     // One number sequence: a large year has more vouchers than a unit's range of 9,999.
     std::int64_t number = 0;
-    while (sum.lines < lines) {
+    struct Transfer {
+        std::string account;
+        std::int64_t amount = 0;
+        int unit = 0;
+    } pendingTransfer;
+    while (sum.lines < lines || pendingTransfer.amount != 0) {
         int unit = static_cast<int>(rng() % 4); // a quarter of the vouchers are common
         std::int64_t sno = ++number;
         int day = static_cast<int>(rng() % 360);
@@ -97,6 +102,19 @@ YearSummary generateCorporationYear(const std::string& home, std::int64_t lines,
         } else {
             postings.push_back({"11340", "10120", "", "", amount * 10});
         }
+        // A transfer between two units: the giving unit's voucher now, the receiving one's next.
+        bool internal = false;
+        if (pendingTransfer.amount != 0) {
+            internal = true;
+            unit = pendingTransfer.unit;
+            postings = {{"10120", pendingTransfer.account, "", "", pendingTransfer.amount}};
+            pendingTransfer = {};
+        } else if (internalTransfers && unit != 0 && rng() % 12 == 0) {
+            internal = true;
+            bool onTransferAccount = rng() % 2 == 0;
+            postings = {{onTransferAccount ? "61000" : "50240", "10120", "", "", amount}};
+            pendingTransfer = {onTransferAccount ? "61000" : "40510", amount, 1 + unit % 3};
+        }
         int sub = 0;
         for (const auto& p : postings) {
             ++sub;
@@ -104,7 +122,8 @@ YearSummary generateCorporationYear(const std::string& home, std::int64_t lines,
             ins.bindAll(
                 {sno, std::int64_t(sub), date, p.debit, p.credit, p.debitSub.empty() ? Value{} : Value{p.debitSub},
                  p.creditSub.empty() ? Value{} : Value{p.creditSub}, p.amount, p.amount, desc, std::int64_t(unit),
-                 adjusting ? Value{std::int64_t(1)} : Value{}, unsettled ? Value{std::int64_t(1)} : Value{}});
+                 adjusting ? Value{std::int64_t(1)} : Value{}, unsettled ? Value{std::int64_t(1)} : Value{},
+                 internal ? Value{std::int64_t(1)} : Value{std::int64_t(0)}});
             ins.step();
             ++sum.lines;
             if (out)

@@ -17,8 +17,9 @@ struct YearSummary {
 
 // Makes <home> an installation with a data path "2016/" on the 公益 chart (chart 1; 2 the 一般 one)
 // and units 1 to 3, then appends about `lines` voucher lines. With a journal path, writes the same
-// postings there.
+// postings there. internalTransfers: some vouchers are transfers between units, on the
+// internal-transaction account (他会計振替額) or on ordinary accounts, marked FlgW 1.
 YearSummary generateCorporationYear(const std::string& home, std::int64_t lines, const std::string& journal = "",
-                                    unsigned seed = 7, int chart = 1);
+                                    unsigned seed = 7, int chart = 1, bool internalTransfers = false);
 
 } // namespace koeki::bench

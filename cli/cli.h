@@ -58,14 +58,21 @@ int cmdActuals(Context& ctx);
 int cmdFootnotes(Context& ctx);
 int cmdInventory(Context& ctx);
 int cmdCheckVouchers(Context& ctx);
+int cmdTotal(Context& ctx);
 void chooseUnit(Context& ctx, int unit);
 
 // Opens the data path, makes --unit current and runs the computation for --from/--to (default: the
 // fiscal year) with --adjust and --unsettled; a run that stops is a Refusal with its message.
+// For --unit 0 the total processing of the stored selection runs first (each call is a session of
+// its own), with --eliminate the elimination of lines marked as internal transactions.
 struct ComputedPeriod {
     util::Date from, to;
 };
 ComputedPeriod computeUnit(Context& ctx, bool writes);
+
+// Unit 0 is current: the two merges of the total processing for the stored selection (a Refusal when
+// no unit is selected), then the elimination by mark when --eliminate is given.
+void prepareUnitZero(Context& ctx);
 
 // Binds the data path of the program header; a refusal when it is missing or broken.
 void openDataPath(Context& ctx);

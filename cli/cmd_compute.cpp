@@ -59,9 +59,9 @@ ComputedPeriod computeUnit(Context& ctx, bool writes) {
     if (!unitText)
         throw Refusal("--unit を指定してください。");
     int unit = std::atoi(unitText->c_str());
-    if (unit == 0)
-        throw Refusal("会計 0（合計）の計算には合計処理が必要です。");
     chooseUnit(ctx, unit);
+    if (unit == 0)
+        prepareUnitZero(ctx);
     ComputedPeriod p{dateOption(ctx, "--from", ctx.session.fiscalStart),
                      dateOption(ctx, "--to", ctx.session.fiscalStart.fiscalYearEnd())};
     ctx.session.adjustmentChoice = choice(ctx, "--adjust", 2);

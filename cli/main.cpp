@@ -64,8 +64,11 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND
   status                                現在の設定を表示します
   password --kind user|view|master [--new P]
                                         パスワードを設定します（--new 省略時は KOEKI_NEW_PASSWORD、空で解除）
-  compute --unit N [--from D] [--to D] [--adjust 0|1|2] [--unsettled 0|1]
+  total --units 1,2[,…] [--subtotal UNIT:2|3]... [--hide UNIT]... [--name TEXT]
+                                        合計する会計を選択し、合計処理を実行します
+  compute --unit N [--from D] [--to D] [--adjust 0|1|2] [--unsettled 0|1] [--eliminate]
                                         会計の計算を実行し、作業テーブルに結果を残します
+                                        （--unit 0 は選択済みの会計の合計。--eliminate で内部取引消去）
   dump TABLE                            作業テーブルを CSV（UTF-8）で表示します
   report NAME --unit N [OPTIONS] --format pdf|xlsx|csv [-o FILE]
                                         帳票を計算して出力します（NAME と OPTIONS は report --list、
@@ -106,7 +109,7 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND
 
 // Options that take no value.
 bool isFlag(const std::string& name) {
-    if (name == "--help" || name == "--list" || name == "--progress")
+    if (name == "--help" || name == "--list" || name == "--progress" || name == "--eliminate")
         return true;
     for (const auto& report : reportCommands())
         for (const auto& flag : report.flags)
@@ -181,6 +184,8 @@ int main(int argc, char** argv) {
             return cmdExportVouchers(ctx);
         if (cmd == "compute")
             return cmdCompute(ctx);
+        if (cmd == "total")
+            return cmdTotal(ctx);
         if (cmd == "dump")
             return cmdDump(ctx);
         if (cmd == "report")

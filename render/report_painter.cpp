@@ -453,6 +453,36 @@ private:
     QString gothic_, mincho_;
 };
 
+// A wide report in parts that fit a page: the fixed columns, then the next group of the others.
+std::vector<Report> columnGroups(const Report& report) {
+    const auto fixed = static_cast<std::size_t>(std::max(0, report.fixedColumns));
+    const auto perPage = static_cast<std::size_t>(std::max(0, report.columnsPerPage));
+    if (perPage == 0 || report.columns.size() <= fixed + perPage)
+        return {report};
+    std::vector<Report> parts;
+    for (std::size_t start = fixed; start < report.columns.size(); start += perPage) {
+        const std::size_t end = std::min(report.columns.size(), start + perPage);
+        Report part = report;
+        part.columns.assign(report.columns.begin(), report.columns.begin() + static_cast<std::ptrdiff_t>(fixed));
+        part.columns.insert(part.columns.end(), report.columns.begin() + static_cast<std::ptrdiff_t>(start),
+                            report.columns.begin() + static_cast<std::ptrdiff_t>(end));
+        // The name column keeps its share of a full page however few columns the last group has.
+        for (std::size_t i = end - start; i < perPage; ++i)
+            part.columns.push_back({"", report.columns[start].width, Align::Right, false});
+        for (std::size_t r = 0; r < report.rows.size(); ++r) {
+            const auto& cells = report.rows[r].cells;
+            auto& out = part.rows[r].cells;
+            out.clear();
+            for (std::size_t c = 0; c < fixed && c < cells.size(); ++c)
+                out.push_back(cells[c]);
+            for (std::size_t c = start; c < end && c < cells.size(); ++c)
+                out.push_back(cells[c]);
+        }
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
 void setA4(const Report& report, QPagedPaintDevice& device) {
     const auto orientation =
         report.orientation == reports::Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
@@ -480,16 +510,23 @@ int paintReport(const Report& report, QPagedPaintDevice& device) {
 
     const double widthMm = device.width() * 25.4 / device.logicalDpiX();
     const double heightMm = device.height() * 25.4 / device.logicalDpiY();
-    const Layout layout = layOut(report, widthMm, heightMm);
-    const std::vector<Page> pages = paginate(report, layout);
-    PagePainter pagePainter(painter, report, layout);
+    // A wide report prints its column groups one after the other, the pages numbered on.
+    const std::vector<Report> parts = columnGroups(report);
+    std::vector<Layout> layouts;
+    for (const Report& part : parts)
+        layouts.push_back(layOut(part, widthMm, heightMm));
     double end = 0;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        if (i > 0)
-            device.newPage();
-        end = pagePainter.paint(pages[i], static_cast<int>(i) + 1);
+    int count = 0;
+    for (std::size_t g = 0; g < parts.size(); ++g) {
+        const std::vector<Page> pages = paginate(parts[g], layouts[g]);
+        PagePainter groupPainter(painter, parts[g], layouts[g]);
+        for (const Page& page : pages) {
+            if (count > 0)
+                device.newPage();
+            end = groupPainter.paint(page, ++count);
+        }
     }
-    int count = static_cast<int>(pages.size());
+    PagePainter pagePainter(painter, parts.back(), layouts.back());
     if (!report.closingText.empty()) {
         // Under the last row while there is room, then on pages of their own.
         const QStringList lines = pagePainter.wrapClosingText();

@@ -1,6 +1,7 @@
 #include "compute/period_dialog.h"
 
 #include "compute/computation_run.h"
+#include "compute/breakdown.h"
 #include "util/errors.h"
 #include "widgets/busy_cursor.h"
 #include "widgets/guarded.h"
@@ -49,7 +50,7 @@ QSpinBox* spin(QWidget* parent, int lo, int hi, int width) {
 
 PeriodDialog::PeriodDialog(AppContext& ctx, Kind kind, PeriodChoices& choices, QWidget* parent)
     : QDialog(parent), ctx_(ctx), kind_(kind), choices_(choices) {
-    setWindowTitle(QStringLiteral("集計期間"));
+    setWindowTitle(kind == Kind::Breakdown ? QStringLiteral("部門集計") : QStringLiteral("集計期間"));
     auto* layout = new QVBoxLayout(this);
     auto defaults = compute::periodDefaults(ctx_.store);
     auto* heading =
@@ -91,7 +92,7 @@ PeriodDialog::PeriodDialog(AppContext& ctx, Kind kind, PeriodChoices& choices, Q
                              std::min<int>(choices_.adjustment, adjustmentItems.size() - 1));
     unsettled_ = radioGroup(this, layout, QStringLiteral("未決済伝票の扱い"),
                             {QStringLiteral("含める"), QStringLiteral("未決済伝票は除く")}, choices_.unsettled);
-    if (kind == Kind::Ledger)
+    if (kind == Kind::Ledger || kind == Kind::Breakdown)
         elimination_ = radioGroup(this, layout, QStringLiteral("内部取引消去"),
                                   {QStringLiteral("する"), QStringLiteral("しない")}, choices_.elimination);
 
@@ -108,7 +109,7 @@ PeriodDialog::PeriodDialog(AppContext& ctx, Kind kind, PeriodChoices& choices, Q
     connect(run_, &QPushButton::clicked, this, &PeriodDialog::execute);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    setFrom(kind == Kind::Monthly ? defaults.fiscalStart : defaults.from);
+    setFrom(kind == Kind::Monthly || kind == Kind::Breakdown ? defaults.fiscalStart : defaults.from);
     setTo(defaults.to);
     for (QSpinBox* s : {fromYear_, fromMonth_, fromDay_, toYear_, toMonth_, toDay_})
         connect(s, &QSpinBox::valueChanged, this, &PeriodDialog::checkDates);
@@ -175,6 +176,15 @@ void PeriodDialog::execute() {
             ctx_.session.unsettledChoice = choices_.unsettled;
             if (kind_ == Kind::Monthly)
                 return;
+            if (kind_ == Kind::Breakdown) {
+                auto result = compute::computeBreakdown(ctx_.store, ctx_.session, *from, *to, choices_.elimination == 0);
+                if (!result.ok)
+                    throw Refusal(result.message);
+                return;
+            }
+            // Unit 0 only: whether the lines marked as internal transactions are reversed.
+            if (elimination_ && ctx_.session.currentUnit == 0)
+                ctx_.session.eliminateMarked = choices_.elimination == 0;
             auto result = compute::runComputation(ctx_.store, ctx_.session, *from, *to);
             if (!result.ok)
                 throw Refusal(result.message);

@@ -1,6 +1,7 @@
 #pragma once
 // The period dialogs shown before a report: Tkikan (statements, fund ledger), Tkikan1B (general
-// ledger, trial balance) and TkikanD (monthly totals). OK runs the computation for the first two.
+// ledger, trial balance), TkikanD (monthly totals) and Tkikan3C (the breakdown by unit). OK runs
+// the computation for the first two and the breakdown's computation for the last.
 #include "core/app_context.h"
 
 #include <QDialog>
@@ -22,7 +23,7 @@ struct PeriodChoices {
 class PeriodDialog : public QDialog {
     Q_OBJECT
 public:
-    enum class Kind { Statements, Ledger, Monthly }; // Tkikan, Tkikan1B, TkikanD
+    enum class Kind { Statements, Ledger, Monthly, Breakdown }; // Tkikan, Tkikan1B, TkikanD, Tkikan3C
 
     PeriodDialog(AppContext& ctx, Kind kind, PeriodChoices& choices, QWidget* parent = nullptr);
 

@@ -8,6 +8,10 @@
 #include "statements/property_inventory_window.h"
 #include "statements/quarterly_window.h"
 #include "statements/statements_window.h"
+#include "compute/breakdown_window.h"
+#include "compute/consolidation.h"
+#include "compute/monthly_totals_window.h"
+#include "compute/total_dialog.h"
 #include "masters/chart_window.h"
 #include "vouchers/conversion_export_window.h"
 #include "vouchers/unit_data_window.h"
@@ -227,8 +231,10 @@ QWidget* MainWindow::buildMainPage() {
     grid->addLayout(entryColumn, 0, 0, 2, 1);
     voucherEntryHeight_ = kButtonHeight;
 
-    auto* total = addAction(QStringLiteral("合計処理"), QStringLiteral("totalProcessing"), page, true, false);
-    auto* breakdown = addAction(QStringLiteral("内　訳　表"), QStringLiteral("breakdown"), page, true, false);
+    auto* total = addAction(QStringLiteral("合計処理"), QStringLiteral("totalProcessing"), page, true, false,
+                            [this] { openTotalProcessing(); });
+    auto* breakdown = addAction(QStringLiteral("内　訳　表"), QStringLiteral("breakdown"), page, true, false,
+                                [this] { openBreakdown(); });
     grid->addWidget(total, 2, 0);
     grid->addWidget(breakdown, 3, 0);
 
@@ -251,6 +257,8 @@ QWidget* MainWindow::buildMainPage() {
             run = [this] { openStatements(); };
         if (std::string(r.name) == "quarterlyReport")
             run = [this] { openQuarterlyReport(); };
+        if (std::string(r.name) == "monthlyTotals")
+            run = [this] { openMonthlyTotals(); };
         auto* b = addAction(QString::fromUtf8(r.caption), QString::fromUtf8(r.name), page, r.needsUnit, false,
                             std::move(run));
         if (r.book)
@@ -623,6 +631,61 @@ void MainWindow::openQuarterlyReport() {
     });
 }
 
+// "合計処理": the selection dialog, then (after OK) the merges of the chosen units into unit 0.
+void MainWindow::openTotalProcessing() {
+    TotalDialog dialog(ctx_, this);
+    int result = dialog.exec();
+    // The unit choice shows the total name typed, also after a cancel.
+    if (auto* item = unitList_->topLevelItem(0))
+        item->setText(1, QString::fromStdString(ctx_.session.unitNames[0]));
+    if (result == QDialog::Accepted) {
+        BusyCursor busy;
+        guarded(ctx_.messages, this, [&] { compute::runTotalProcessing(ctx_.store, ctx_.session); });
+    }
+    pageChanged();
+}
+
+// "内　訳　表": the merges again for the last selection, the period dialog, then the breakdown.
+void MainWindow::openBreakdown() {
+    {
+        BusyCursor busy;
+        if (!guarded(ctx_.messages, this, [&] { compute::runTotalProcessing(ctx_.store, ctx_.session); }))
+            return;
+    }
+    PeriodDialog period(ctx_, PeriodDialog::Kind::Breakdown, breakdownPeriod_, this);
+    if (period.exec() != QDialog::Accepted)
+        return;
+    guarded(ctx_.messages, this, [&] {
+        BreakdownWindow window(ctx_, breakdownPeriod_, this);
+        window.showReport = [this](const reports::Report& report) {
+            ReportView view(report, ctx_.messages, this);
+            view.exec();
+        };
+        window.showMaximized();
+        window.exec();
+    });
+    ctx_.session.adjustmentChoice = 0;
+}
+
+// "月別集計": the period dialog (TkikanD), then the window, which computes when it opens.
+void MainWindow::openMonthlyTotals() {
+    PeriodDialog period(ctx_, PeriodDialog::Kind::Monthly, monthlyPeriod_, this);
+    if (period.exec() != QDialog::Accepted)
+        return;
+    guarded(ctx_.messages, this, [&] {
+        MonthlyTotalsWindow window(ctx_, this);
+        if (!window.computed())
+            return;
+        window.showReport = [this](const reports::Report& report) {
+            ReportView view(report, ctx_.messages, this);
+            view.exec();
+        };
+        window.showMaximized();
+        window.exec();
+    });
+    ctx_.session.adjustmentChoice = 0;
+}
+
 void MainWindow::openBackupDialog() {
     BackupDialog dialog(ctx_, this);
     dialog.exec();
@@ -664,7 +727,7 @@ bool MainWindow::initialiseDataPath(bool resetPeriod) {
     }
     dataReady_ = ok;
     updateEnabled();
-    totalDone_ = false;
+    ctx_.session.totalDone = false;
     refreshUnits();
     if (!ok)
         ctx_.messages.error(this, QString::fromUtf8(core::kMsgBadDataPath));
@@ -720,13 +783,16 @@ void MainWindow::onEntryChosen(int entry) {
         return;
     if (!check.selectable)
         selectEntry(-1);
+    // Unit 0's figures hold only until another unit is chosen.
+    if (entry != 0 || ctx_.session.currentUnit != 0)
+        ctx_.session.totalDone = false;
     if (!check.message.empty()) {
         ctx_.messages.warning(this, QString::fromStdString(check.message));
         return;
     }
     core::MenuVisibility visibility;
     if (guarded(ctx_.messages, this,
-                [&] { visibility = core::menuVisibility(ctx_.store, ctx_.session, entry, totalDone_); }))
+                [&] { visibility = core::menuVisibility(ctx_.store, ctx_.session, entry, ctx_.session.totalDone); }))
         applyVisibility(visibility, VisibilityScope::All);
 }
 
@@ -734,6 +800,9 @@ void MainWindow::commitUnit() {
     if (!dataReady_)
         return;
     const int entry = selectedEntry();
+    // Another unit's computation rebuilds the work tables: unit 0 needs its total again.
+    if (entry != ctx_.session.currentUnit)
+        ctx_.session.totalDone = false;
     guarded(ctx_.messages, this, [&] { core::commitUnitChoice(ctx_.store, ctx_.session, entry); });
 }
 
@@ -762,7 +831,7 @@ void MainWindow::pageChanged() {
     const int entry = selectedEntry();
     core::MenuVisibility visibility;
     if (guarded(ctx_.messages, this,
-                [&] { visibility = core::menuVisibility(ctx_.store, ctx_.session, entry, totalDone_); }))
+                [&] { visibility = core::menuVisibility(ctx_.store, ctx_.session, entry, ctx_.session.totalDone); }))
         applyVisibility(visibility, entry == 0 ? VisibilityScope::All : VisibilityScope::CashRule);
 }
 

@@ -53,6 +53,8 @@ protected:
 private:
     PeriodChoices ledgerPeriod_; // the period dialog remembers its choices while the program runs
     PeriodChoices statementsPeriod_;
+    PeriodChoices breakdownPeriod_;
+    PeriodChoices monthlyPeriod_;
     struct MenuAction {
         QPushButton* button = nullptr;
         bool needsUnit = false;
@@ -88,6 +90,9 @@ private:
     void openTrialBalance();
     void openStatements();
     void openQuarterlyReport();
+    void openTotalProcessing();
+    void openBreakdown();
+    void openMonthlyTotals();
     void openBackupDialog();
     void openCarryForward();
     void openNewFiscalYear();
@@ -98,7 +103,6 @@ private:
     std::vector<MenuAction> actions_;
     bool viewOnly_ = false;
     bool dataReady_ = false;
-    bool totalDone_ = false;
     bool populating_ = false;
     bool firstShowDone_ = false;
     int voucherEntryHeight_ = 0;

@@ -425,6 +425,10 @@ const RunResult& AccountComputation::result() const {
     return s_->result;
 }
 
+const std::vector<WorkAccount>& AccountComputation::accounts() const {
+    return s_->accounts;
+}
+
 bool AccountComputation::addLine(const core::UnitLine& line) {
     State& st = *s_;
     if (!st.result.ok)

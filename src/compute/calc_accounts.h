@@ -76,6 +76,7 @@ public:
     void finish();                            // balances, totals, links, ratios
     void save();                              // writes the work tables and WTBL7
     const RunResult& result() const;
+    const std::vector<WorkAccount>& accounts() const; // the figures after finish()
 
 private:
     struct State;

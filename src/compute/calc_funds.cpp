@@ -140,6 +140,10 @@ FundComputation::FundComputation(Store& store, const Period& period) : s_(std::m
 
 FundComputation::~FundComputation() = default;
 
+const std::vector<WorkFundLine>& FundComputation::lines() const {
+    return s_->lines;
+}
+
 void FundComputation::addLine(const core::UnitLine& line) {
     State& st = *s_;
     auto cls = classifyLine(st.period, line.date, line.adjusting, line.unsettled);

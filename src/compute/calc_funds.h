@@ -49,6 +49,7 @@ public:
     void addLine(const core::UnitLine& line);
     void finish();
     void save();
+    const std::vector<WorkFundLine>& lines() const; // the figures after finish()
 
 private:
     struct State;

@@ -48,6 +48,8 @@ void totalPass(std::vector<TotalRow*>& rows, const PassRules& rules) {
             return r.nature == "0" ? -v : v;
         case SignRule::Running:
             return isMovement(c) || r.nature != "0" ? v : -v;
+        case SignRule::Marked:
+            return r.negated ? -v : v;
         }
         return v;
     };

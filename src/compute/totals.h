@@ -21,6 +21,7 @@ struct TotalRow {
     std::string nature; // FlgC as text
     int smallMark = 0;  // FlgE
     std::vector<Amount> columns;
+    bool negated = false; // contributes negated under SignRule::Marked (the monthly totals' role-119 rows)
 };
 
 // How a row's values enter an accumulator and how a total is written back.
@@ -28,6 +29,7 @@ enum class SignRule {
     Plain,    // as stored
     ByNature, // debit-natured rows (FlgC "0") contribute negated; a debit-natured total negates again
     Running,  // the two movement columns as stored, the others credit minus debit; written as is
+    Marked,   // as stored, negated for rows marked `negated`; written as is
 };
 
 struct Accumulator {

@@ -43,6 +43,10 @@ struct Session {
     // The total processing ran in this session for the current selection of units: only then do
     // unit 0's work tables hold the combined figures.
     bool totalDone = false;
+    // Journal printing of unit 0 includes the common lines (the unit-selection dialog's check box).
+    bool includeCommonLines = true;
+    // Unit 0's figures reverse the lines marked as internal transactions ("内部取引消去" する).
+    bool eliminateMarked = false;
     int adjustmentChoice = 0; // 0..2
     int unsettledChoice = 0;  // 0/1
 

@@ -1,5 +1,6 @@
 #include "core/working_copy.h"
 
+#include "core/total_lines.h"
 #include "store/schema.h"
 
 #include <sqlite3.h>
@@ -183,6 +184,11 @@ RatioTable loadRatioTable(Store& store) {
 void forEachUnitLine(Store& store, const Session& session, const std::function<bool(const UnitLine&)>& visit,
                      bool inOrder) {
     int unit = session.currentUnit;
+    if (unit == 0 && session.totalDone) {
+        forEachTotalLine(
+            store, session.eliminateMarked, [&](const TotalLine& t) { return visit(t.line); }, inOrder);
+        return;
+    }
     const std::string cols = "hizuke, Lcode, Rcode, LHcode, RHcode, Lkingaku, Rkingaku, tekiyou1, FlgU, FlgV, FlgT";
     std::string sql =
         unit == 0 ? "SELECT " + cols + " FROM " + Store::qualified(Db::WWW, "denpyou1")
@@ -238,6 +244,12 @@ void forEachUnitLine(Store& store, const Session& session, const std::function<b
 
 void buildVoucherWorkingCopy(Store& store, const Session& session) {
     int unit = session.currentUnit;
+    // After the total processing unit 0's copy holds the merged lines of the chosen units (common
+    // lines divided, internal transactions reversed).
+    if (unit == 0 && session.totalDone) {
+        buildTotalVoucherCopy(store, session.eliminateMarked);
+        return;
+    }
     std::string target = Store::qualified(Db::WWW, "denpyou1");
     std::string source = Store::qualified(Db::AAA, "denpyou1");
     Transaction tx(store);

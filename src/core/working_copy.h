@@ -40,7 +40,8 @@ struct UnitLine {
 };
 
 // Visits the lines of the voucher working copy of the current unit in (SNo, Sub_No) order without
-// writing them: for unit 0 the work denpyou1 (the combined total builds it), for a unit the data
+// writing them: for unit 0 after the total processing the merged lines of the total (total_lines.h),
+// before it the work denpyou1, for a unit the data
 // path's lines read and divided exactly as buildVoucherWorkingCopy writes them. Stops when the
 // callback returns false.
 // With inOrder false the lines come in storage order, for callers whose sums do not depend on it.
@@ -48,8 +49,9 @@ void forEachUnitLine(store::Store& store, const Session& session, const std::fun
                      bool inOrder = true);
 
 // Work denpyou1 := the lines of the current unit and the common lines (for unit 0: every line),
-// common lines divided for the unit; FlgT becomes the current unit. A common line whose amounts
-// come to zero for the unit is left out; a unit's own zero line is kept.
+// common lines divided for the unit; FlgT becomes the current unit. A common line whose amounts come
+// to zero for the unit is left out; a unit's own zero line is kept. Unit 0's copy after the total
+// processing holds the merged lines of the total.
 void buildVoucherWorkingCopy(store::Store& store, const Session& session);
 
 } // namespace koeki::core

@@ -65,6 +65,10 @@ struct Report {
     // Free text printed after the last row (statement footnotes): line breaks kept, long lines
     // wrapped; pages that carry only this text have no heading block and no column captions.
     std::string closingText;
+    // Wide reports: the first fixedColumns columns (the names) on every page, the others in groups
+    // of columnsPerPage, each group on pages of its own. 0: every column on one page.
+    int fixedColumns = 0;
+    int columnsPerPage = 0;
     std::string emptyMessage = "印刷する行がありません。";
 };
 

@@ -10,6 +10,8 @@
 #include "widgets/program_font.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QStandardItemModel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -25,7 +27,8 @@ const QStringList kWorkingButtons = {"dataPath",     "pathRegistry",     "backup
                                      "tablePack",    "unitRegistration", "chartOfAccounts", "apportionment",
                                      "fiscalHeader", "trialBalance",     "voucherEntry",    "carryForward",
                                      "newFiscalYear", "budget", "previousYear", "statements", "quarterlyReport",
-                                     "unitDataInOut", "conversionExport", "cashEntry"};
+                                     "unitDataInOut", "conversionExport", "cashEntry", "totalProcessing", "breakdown",
+                                     "monthlyTotals"};
 
 const QStringList kAllMenuButtons = {
     "voucherEntry",     "cashEntry",       "generalLedger",    "fundLedger",      "trialBalance",  "statements",
@@ -159,6 +162,31 @@ private slots:
         QVERIFY(button("totalProcessing")->isHidden());
     }
 
+    // "合計処理": the dialog, then the merges; afterwards unit 0 offers its books and the breakdown,
+    // until another unit is chosen.
+    void totalProcessingOpensTheBooksOfUnitZero() {
+        install_->setupStore().exec(R"(UPDATE "AAA"."BUMON" SET Bumonmei='合　計' WHERE code=0)");
+        QCOMPARE(start("4817"), StartupController::Outcome::Ready);
+        clickEntry(0);
+        button("pathRegistry")->setFocus();
+        QCOMPARE(run_->session.currentUnit, 0);
+        testing::whenModalOpens([](QDialog* dialog) {
+            auto* model = dialog->findChild<QStandardItemModel*>();
+            model->item(0, 1)->setText("1");
+            model->item(1, 1)->setText("1");
+            dialog->findChild<QLineEdit*>("totalName")->setText(QStringLiteral("法人全体"));
+            dialog->findChild<QPushButton*>("ok")->click();
+        });
+        button("totalProcessing")->click();
+        QVERIFY2(run_->session.totalDone, qPrintable(run_->messages.texts().join("|")));
+        QCOMPARE(window_->unitList()->topLevelItem(0)->text(1), QStringLiteral("法人全体"));
+        QVERIFY(!button("trialBalance")->isHidden());
+        QVERIFY(!button("breakdown")->isHidden());
+        clickEntry(1);
+        button("pathRegistry")->setFocus();
+        QVERIFY(!run_->session.totalDone);
+    }
+
     void subtotalUnitIsRefused() {
         QCOMPARE(start("4817"), StartupController::Outcome::Ready);
         clickEntry(3);
@@ -252,7 +280,7 @@ private slots:
         QCOMPARE(start("24680"), StartupController::Outcome::Ready);
         QVERIFY(run_->session.viewOnly);
         // Reading stays possible: the reports only fill the work tables.
-        const QStringList readers = {"trialBalance", "statements", "quarterlyReport"};
+        const QStringList readers = {"trialBalance", "statements", "quarterlyReport", "totalProcessing", "breakdown", "monthlyTotals"};
         for (const QString& name : kAllMenuButtons)
             QVERIFY2(button(name)->isEnabled() == readers.contains(name), qPrintable(name));
         QVERIFY(window_->findChild<QPushButton*>("close")->isEnabled());

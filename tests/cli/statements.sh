@@ -107,7 +107,13 @@ grep -q '"A1","預け金","敷金",' <<<"$inv" || fail "inventory line added"
 "$cli" --home "$home" report quarterly --unit 1 --quarter 5 --format csv >/dev/null 2>&1 && fail "quarter 5 accepted"
 "$cli" --home "$home" report quarterly --unit 0 --quarter 1 --format csv >/dev/null 2>&1 && fail "quarterly unit 0"
 "$cli" --home "$home" report funds-statement --unit 1 --layout 6 --format csv >/dev/null 2>&1 && fail "layout 6 accepted"
-"$cli" --home "$home" report balance-sheet --unit 0 --format csv >/dev/null 2>&1 && fail "unit 0 without total"
+# Unit 0 is the total of the units selected for it: refused without a selection, else their total.
+sqlite3 "$home/2016/koeki.db" "UPDATE BUMON SET F1=0 WHERE code=1"
+"$cli" --home "$home" report balance-sheet --unit 0 --format csv >/dev/null 2>&1 && fail "unit 0 without a selection"
+sqlite3 "$home/2016/koeki.db" "UPDATE BUMON SET F1=1 WHERE code=1"
+"$cli" --home "$home" report balance-sheet --unit 0 --format csv | tr -d '\r' | cut -d, -f1,3- > "$home/bs0.csv"
+"$cli" --home "$home" report balance-sheet --unit 1 --format csv | tr -d '\r' | cut -d, -f1,3- > "$home/bs1.csv"
+diff -q "$home/bs0.csv" "$home/bs1.csv" >/dev/null || fail "unit 0 of one unit differs from it"
 for n in balance-sheet net-assets net-assets-budget funds-statement property-inventory quarterly; do
   "$cli" --home "$home" report --list | grep -q "^$n	" || fail "report --list names $n"
 done
