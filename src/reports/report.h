@@ -36,6 +36,10 @@ struct Row {
     bool ruleBelow = false;
     bool pageBreakBefore = false;
     bool blank = false; // an empty spacing line
+    // Non-empty: the row starts a group (one account of a ledger). The group's pages carry its title
+    // and note in the heading and are numbered "n / total" within the group.
+    std::string groupTitle;
+    std::string groupNote;
 };
 
 // The heading block every report of the program carries.
@@ -65,6 +69,7 @@ struct Report {
     // Free text printed after the last row (statement footnotes): line breaks kept, long lines
     // wrapped; pages that carry only this text have no heading block and no column captions.
     std::string closingText;
+    bool duplexGroups = false; // every group starts on an odd page (the front of a sheet)
     std::string emptyMessage = "印刷する行がありません。";
 };
 
