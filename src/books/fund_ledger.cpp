@@ -180,7 +180,8 @@ reports::Report fundLedgerReport(Store& store, const core::Session& session,
                 first = false;
             }
             bool line = row.kind == LedgerRowKind::Line;
-            if (line)
+            // Line rows and the carry-forward row stand for the account; totals for no one.
+            if (line || row.kind == LedgerRowKind::Opening)
                 out.code = l.code;
             auto amount = [](std::int64_t v, bool show) {
                 reports::Cell c;
