@@ -87,6 +87,7 @@ private:
     void openTrialBalance();
     void openStatements();
     void openQuarterlyReport();
+    void openGeneralLedger();
     void openBackupDialog();
     void openCarryForward();
     void openNewFiscalYear();

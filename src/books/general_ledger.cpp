@@ -5,6 +5,8 @@
 #include "core/working_copy.h"
 #include "masters/headings.h"
 #include "util/cp932.h"
+#include "util/csv.h"
+#include "util/errors.h"
 #include "util/money.h"
 #include "util/text.h"
 
@@ -487,6 +489,29 @@ std::vector<std::vector<std::string>> ledgerCsvRows(const LedgerListing& listing
                        r.showBalance ? std::to_string(r.balance) : ""});
     }
     return out;
+}
+
+std::string ledgerCsvFile(const LedgerListing& listing) {
+    util::CsvWriter w;
+    for (const auto& h : ledgerCsvHeader())
+        w.add(h, true);
+    w.endLine();
+    const bool numeric[] = {true, true, false, false, false, false, false, true, true, true};
+    for (const auto& row : ledgerCsvRows(listing)) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            w.add(row[i], !numeric[i] && !row[i].empty());
+        w.endLine();
+    }
+    auto encoded = util::encodeCp932(w.text());
+    if (!encoded.ok)
+        throw Refusal("Shift_JIS で書けない文字があります（U+" +
+                      [&] {
+                          char buf[16];
+                          std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(encoded.badChar));
+                          return std::string(buf);
+                      }() +
+                      "）。摘要などを直してから出力してください。");
+    return encoded.bytes;
 }
 
 } // namespace koeki::books

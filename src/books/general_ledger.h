@@ -87,6 +87,9 @@ reports::Report generalLedgerReport(store::Store& store, const core::Session& se
 std::vector<std::string> ledgerCsvHeader();
 std::vector<std::vector<std::string>> ledgerCsvRows(const LedgerListing& listing);
 
+// The export file itself: CP932, quoted texts, CR LF. A character without a CP932 code is a Refusal.
+std::string ledgerCsvFile(const LedgerListing& listing);
+
 std::string amountOrBlank(std::int64_t v);
 
 } // namespace koeki::books
