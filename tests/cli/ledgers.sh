@@ -29,6 +29,10 @@ check general_ledger_cash general-ledger --account 10110
 check general_ledger_all general-ledger
 check general_ledger_range general-ledger --account 10110-10130
 check fund_ledger_all fund-ledger --omit-empty
+check sub_account_totals sub-account-totals
+check description_totals description-totals --account 10120
+check description_details description-totals --account 50150 --description 交通費
+check pl_cf_check pl-cf-check
 
 # Every line row carries its voucher number and its date.
 head -1 "$home/general_ledger_cash.csv" | grep -q '"コード","日　　付","伝票番号"' || fail "CSV header"
@@ -49,5 +53,7 @@ if "$cli" --home "$home" report general-ledger --unit 1 --account 99999 --format
   fail "unknown account accepted"
 fi
 "$cli" --home "$home" report --list | grep -q "^general-ledger	" || fail "report --list names the general ledger"
-"$cli" --home "$home" report --list | grep -q "^fund-ledger	" || fail "report --list names the fund ledger"
+for name in fund-ledger sub-account-totals description-totals pl-cf-check; do
+  "$cli" --home "$home" report --list | grep -q "^$name	" || fail "report --list names $name"
+done
 echo "cli ledgers: ok"
