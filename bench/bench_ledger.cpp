@@ -14,9 +14,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QTableView>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -76,30 +79,49 @@ int main(int argc, char** argv) {
     if (windowLines > 0) {
         Year y;
         open(y, windowLines);
-        auto busiest = y.store.queryOne(
-            "SELECT code, count(*) AS n FROM (SELECT Lcode AS code FROM \"WWW\".\"denpyou1\" UNION ALL "
-            "SELECT Rcode FROM \"WWW\".\"denpyou1\" WHERE Rcode <> Lcode) GROUP BY code ORDER BY n DESC LIMIT 1");
-        std::string code = busiest->getText("code");
+        // The busiest account, and the account nearest to 50,000 lines (a busy account of a typical year).
+        std::vector<std::pair<std::string, long long>> counts;
+        for (const auto& r : y.store.query(
+                 "SELECT code, count(*) AS n FROM (SELECT Lcode AS code FROM \"WWW\".\"denpyou1\" UNION ALL "
+                 "SELECT Rcode FROM \"WWW\".\"denpyou1\" WHERE Rcode <> Lcode) GROUP BY code ORDER BY n DESC"))
+            counts.emplace_back(r.getText("code"), r.getInt("n"));
+        std::vector<std::string> codes{counts.front().first};
+        auto nearest = std::min_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+            return std::llabs(a.second - 50000) < std::llabs(b.second - 50000);
+        });
+        if (nearest->first != codes.front())
+            codes.push_back(nearest->first);
         app::LedgerModel model;
         QTableView view;
         view.setModel(&model);
+        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view.resize(1300, 700);
         view.show();
         QApplication::processEvents();
-        double best = 1e9;
-        std::size_t rows = 0;
-        for (int run = 0; run < 3; ++run) {
-            auto a = Clock::now();
-            auto listing = books::accountLedger(y.store, y.session, code);
-            rows = listing->rows.size();
-            model.setListing(std::move(*listing));
-            view.scrollToBottom();
-            view.repaint();
-            auto b = Clock::now();
-            best = std::min(best, seconds(a, b));
+        for (const auto& code : codes) {
+            double bestBuild = 1e9, bestAll = 1e9, cpu = 0;
+            std::size_t rows = 0;
+            for (int run = 0; run < 3; ++run) {
+                auto c0 = std::clock();
+                auto a = Clock::now();
+                auto listing = books::accountLedger(y.store, y.session, code);
+                auto m = Clock::now();
+                rows = listing->rows.size();
+                model.setListing(std::move(*listing));
+                view.scrollToBottom();
+                view.repaint();
+                auto b = Clock::now();
+                bestBuild = std::min(bestBuild, seconds(a, m));
+                if (seconds(a, b) < bestAll) {
+                    bestAll = seconds(a, b);
+                    cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
+                }
+            }
+            std::printf("ledger of %s (%lld lines, %zu rows) opened in the grid: %.0f ms (listing %.0f ms; "
+                        "cpu %.0f ms; best of 3)\n",
+                        code.c_str(), static_cast<long long>(model.listing().lineCount), rows, bestAll * 1000,
+                        bestBuild * 1000, cpu * 1000);
         }
-        std::printf("ledger of %s (%lld lines, %zu rows) opened in the grid: %.0f ms (best of 3)\n", code.c_str(),
-                    static_cast<long long>(model.listing().lineCount), rows, best * 1000);
         std::filesystem::remove_all(y.home);
     }
 
@@ -114,15 +136,17 @@ int main(int argc, char** argv) {
         auto b = Clock::now();
         QString path = QString::fromStdString((y.home / "ledger.pdf").string());
         int calls = 0, pages = 0;
+        auto cpu0 = std::clock();
         render::writePdf(report, path, [&](int done, int total) {
             ++calls;
             pages = total;
             return true;
         });
         auto c = Clock::now();
+        double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
         std::printf("complete general ledger of unit 2: %zu accounts, %zu rows; built in %.2f s, PDF of %d pages "
-                    "in %.2f s (%lld bytes, %d progress reports)\n",
-                    listings.size(), report.rows.size(), seconds(a, b), pages, seconds(b, c),
+                    "in %.2f s, cpu %.2f s (%lld bytes, %d progress reports)\n",
+                    listings.size(), report.rows.size(), seconds(a, b), pages, seconds(b, c), cpu,
                     static_cast<long long>(QFile(path).size()), calls);
         QFile::remove(path);
         bool cancelled = false;

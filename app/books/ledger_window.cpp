@@ -1,7 +1,9 @@
 #include "books/ledger_window.h"
 
 #include "compute/computation_run.h"
+#include "books/fund_ledger.h"
 #include "masters/picker_account.h"
+#include "masters/picker_fund_line.h"
 #include "masters/picker_sub_account.h"
 #include "util/errors.h"
 #include "util/money.h"
@@ -49,6 +51,8 @@ QPushButton* newButton(const QString& caption, QWidget* parent, const QString& t
     return b;
 }
 
+const char* kFundColumns[] = {"伝票番号", "枝番号", "日付", "摘要名", "借方金額", "貸方金額", "残高"};
+
 QString money(std::int64_t v) {
     return qs(util::formatAmount(util::Money(v), util::NegativeStyle::Minus));
 }
@@ -68,14 +72,22 @@ int LedgerModel::rowCount(const QModelIndex& parent) const {
 }
 
 int LedgerModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(std::size(kColumns));
+    return parent.isValid() ? 0 : fund_ ? static_cast<int>(std::size(kFundColumns)) : static_cast<int>(std::size(kColumns));
 }
 
 QVariant LedgerModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const auto& r = listing_.rows[static_cast<std::size_t>(index.row())];
-    const int c = index.column();
+    // The fund ledger's columns map onto the general ledger's: number, line, date, description, amounts.
+    static const int fundMap[] = {0, -1, 1, 4, 6, 7, 8};
+    const int c = fund_ ? fundMap[index.column()] : index.column();
+    if (c == -1) {
+        if (role == Qt::DisplayRole)
+            return r.voucher ? QString::number(r.lineNo) : QString();
+        if (role == Qt::TextAlignmentRole)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    }
     switch (role) {
     case Qt::DisplayRole:
         switch (c) {
@@ -88,7 +100,7 @@ QVariant LedgerModel::data(const QModelIndex& index, int role) const {
         case 3:
             return qs(r.counterName);
         case 4:
-            return qs(r.description1);
+            return fund_ && !r.description2.empty() ? qs(r.description1 + "　" + r.description2) : qs(r.description1);
         case 5:
             return qs(r.description2);
         case 6:
@@ -123,10 +135,9 @@ QVariant LedgerModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant LedgerModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
-        section >= static_cast<int>(std::size(kColumns)))
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return {};
-    return QString::fromUtf8(kColumns[section]);
+    return QString::fromUtf8(fund_ ? kFundColumns[section] : kColumns[section]);
 }
 
 // ---- window -----------------------------------------------------------------------------------
@@ -485,6 +496,245 @@ QString LedgerWindow::exportCsv() {
             throw Refusal("ファイル " + path.toStdString() + " に書き込めませんでした。");
     });
     return ok ? path : QString();
+}
+
+// ---- fund ledger ------------------------------------------------------------------------------
+
+FundLedgerWindow::FundLedgerWindow(AppContext& ctx, PeriodChoices& periodChoices, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), periodChoices_(periodChoices) {
+    setObjectName(QStringLiteral("Tmotocyou2"));
+    setWindowTitle(QStringLiteral("データパス名【") + qs(ctx.session.dataPath) + QStringLiteral("】") +
+                   qs(ctx.session.currentUnitName));
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    period_ = new QLineEdit(this);
+    period_->setReadOnly(true);
+    period_->setMinimumWidth(220);
+    top->addWidget(period_);
+    auto* pick = newButton(QStringLiteral("科目選択"), this);
+    pick->setObjectName(QStringLiteral("chooseFundLine"));
+    top->addWidget(pick);
+    name_ = new QLineEdit(this);
+    name_->setReadOnly(true);
+    name_->setMinimumWidth(240);
+    top->addWidget(name_);
+    auto* periodButton = newButton(QStringLiteral("期間変更"), this);
+    auto* printButton = newButton(QStringLiteral("印　　刷"), this);
+    printButton->setObjectName(QStringLiteral("print"));
+    auto* excel = newButton(QStringLiteral("エクセル出力"), this);
+    auto* index = newButton(QStringLiteral("インデックス"), this, QStringLiteral("インデックスのタックシール印刷"));
+    index->setEnabled(false); // the index-tab printing is not part of this program yet
+    auto* close = newButton(QStringLiteral("閉じる"), this);
+    for (auto* b : {periodButton, printButton, excel, index})
+        top->addWidget(b);
+    top->addStretch();
+    top->addWidget(close);
+    layout->addLayout(top);
+
+    model_ = new LedgerModel(this);
+    model_->setFundColumns(true);
+    grid_ = new QTableView(this);
+    grid_->setModel(model_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setAlternatingRowColors(true);
+    grid_->verticalHeader()->hide();
+    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
+    const int widths[] = {70, 60, 90, 420, 120, 120, 130};
+    for (int c = 0; c < 7; ++c)
+        grid_->setColumnWidth(c, widths[c]);
+    layout->addWidget(grid_, 1);
+    auto* footer = new QHBoxLayout;
+    footer->addWidget(new QLabel(QStringLiteral("件数"), this));
+    count_ = new QLabel(this);
+    count_->setMinimumWidth(60);
+    footer->addWidget(count_);
+    footer->addStretch();
+    footer->addWidget(new QLabel(QStringLiteral("累計合計"), this));
+    for (auto*& t : totals_) {
+        t = new QLabel(this);
+        t->setMinimumWidth(120);
+        t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        t->setFrameShape(QFrame::StyledPanel);
+        footer->addWidget(t);
+    }
+    layout->addLayout(footer);
+
+    connect(pick, &QPushButton::clicked, this, &FundLedgerWindow::chooseFundLine);
+    connect(periodButton, &QPushButton::clicked, this, &FundLedgerWindow::changePeriod);
+    connect(printButton, &QPushButton::clicked, this, &FundLedgerWindow::print);
+    connect(excel, &QPushButton::clicked, this,
+            [this] { exportGrid(this, *grid_, QStringLiteral("資金収支元帳"), ctx_.messages); });
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    updatePeriod();
+    guarded(ctx_.messages, this, [&] {
+        BusyCursor busy;
+        books::prepareLedgerLines(ctx_.store, ctx_.session);
+    });
+}
+
+void FundLedgerWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        if (pickOnFirstShow)
+            QTimer::singleShot(0, this, &FundLedgerWindow::chooseFundLine);
+    }
+}
+
+void FundLedgerWindow::updatePeriod() {
+    auto p = compute::periodDefaults(ctx_.store);
+    period_->setText(qs(p.from.toSlashString()) + QStringLiteral(" ～ ") + qs(p.to.toSlashString()));
+}
+
+void FundLedgerWindow::showFundLine(int sno) {
+    sno_ = sno;
+    guarded(ctx_.messages, this, [&] {
+        BusyCursor busy;
+        auto listing = books::fundLedger(ctx_.store, ctx_.session, sno);
+        if (!listing)
+            throw Refusal("この資金収支科目の元帳はありません。");
+        name_->setText(qs(listing->name));
+        model_->setListing(std::move(*listing));
+    });
+    const auto& l = model_->listing();
+    count_->setText(QString::number(l.lineCount));
+    totals_[0]->setText(money(l.debitTotal));
+    totals_[1]->setText(money(l.creditTotal));
+    totals_[2]->setText(money(l.closing));
+    if (model_->rowCount() > 0)
+        grid_->setCurrentIndex(model_->index(0, 0));
+}
+
+void FundLedgerWindow::chooseFundLine() {
+    FundLinePicker picker(ctx_, this);
+    auto row = picker.choose(sno_ >= 0 ? std::optional<int>(sno_) : std::nullopt);
+    if (!row || !row->sno)
+        return;
+    showFundLine(*row->sno);
+}
+
+void FundLedgerWindow::changePeriod() {
+    PeriodDialog dialog(ctx_, PeriodDialog::Kind::Ledger, periodChoices_, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    updatePeriod();
+    guarded(ctx_.messages, this, [&] {
+        BusyCursor busy;
+        books::prepareLedgerLines(ctx_.store, ctx_.session);
+    });
+    if (sno_ >= 0)
+        showFundLine(sno_);
+}
+
+void FundLedgerWindow::print() {
+    // "資金収支元帳の印刷": the items of the general ledger's dialog that apply to fund lines.
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("資金収支元帳の印刷"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* rangeBox = new QGroupBox(QStringLiteral("印刷範囲の選択"), &dialog);
+    auto* rangeLayout = new QVBoxLayout(rangeBox);
+    QButtonGroup range(&dialog);
+    const char* items[] = {"画面に表示されている科目を印刷する。", "勘定科目を範囲指定して、連続印刷をする。",
+                           "勘定科目をすべて連続印刷する。"};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QRadioButton(QString::fromUtf8(items[i]), rangeBox);
+        range.addButton(b, i);
+        rangeLayout->addWidget(b);
+    }
+    range.button(0)->setChecked(true);
+    layout->addWidget(rangeBox);
+    std::optional<int> from, to;
+    auto* bounds = new QWidget(&dialog);
+    auto* boundsLayout = new QGridLayout(bounds);
+    auto* start = newButton(QStringLiteral("印刷開始科目"), bounds);
+    auto* end = newButton(QStringLiteral("印刷終了科目"), bounds);
+    auto* fromLabel = new QLabel(bounds);
+    auto* toLabel = new QLabel(bounds);
+    boundsLayout->addWidget(start, 0, 0);
+    boundsLayout->addWidget(fromLabel, 0, 1);
+    boundsLayout->addWidget(end, 1, 0);
+    boundsLayout->addWidget(toLabel, 1, 1);
+    layout->addWidget(bounds);
+    auto pickBound = [&](std::optional<int>& bound, QLabel* label) {
+        FundLinePicker picker(ctx_, &dialog);
+        auto row = picker.choose(bound);
+        if (row && row->sno) {
+            bound = row->sno;
+            label->setText(QString::number(*row->sno) + QStringLiteral(" ") + qs(row->name));
+        }
+    };
+    connect(start, &QPushButton::clicked, &dialog, [&] { pickBound(from, fromLabel); });
+    connect(end, &QPushButton::clicked, &dialog, [&] { pickBound(to, toLabel); });
+    auto pair = [&](const QString& title, QButtonGroup& group) {
+        auto* box = new QGroupBox(title, &dialog);
+        auto* l = new QHBoxLayout(box);
+        auto* a = new QRadioButton(QStringLiteral("印刷する"), box);
+        auto* b = new QRadioButton(QStringLiteral("印刷しない"), box);
+        group.addButton(a, 0);
+        group.addButton(b, 1);
+        a->setChecked(true);
+        l->addWidget(a);
+        l->addWidget(b);
+        layout->addWidget(box);
+        return box;
+    };
+    QButtonGroup withoutLines(&dialog), pageNumbers(&dialog);
+    auto* withoutLinesBox = pair(QStringLiteral("期間範囲内に取引のない科目"), withoutLines);
+    pair(QStringLiteral("ページ番号"), pageNumbers);
+    auto* duplex = new QCheckBox(QStringLiteral("両面印刷時科目改頁"), &dialog);
+    auto* noBreak = new QCheckBox(QStringLiteral("科目改頁しないで印刷"), &dialog);
+    layout->addWidget(duplex);
+    layout->addWidget(noBreak);
+    auto* buttons = new QHBoxLayout;
+    auto* printButton = newButton(QStringLiteral("印　　刷"), &dialog);
+    auto* cancel = newButton(QStringLiteral("キャンセル"), &dialog);
+    buttons->addStretch();
+    buttons->addWidget(printButton);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    auto update = [&] {
+        bounds->setVisible(range.checkedId() == 1);
+        withoutLinesBox->setVisible(range.checkedId() != 0);
+    };
+    connect(&range, &QButtonGroup::idClicked, &dialog, update);
+    update();
+    connect(printButton, &QPushButton::clicked, &dialog, [&] {
+        if (range.checkedId() == 1 && (!from || !to)) {
+            ctx_.messages.information(&dialog, QStringLiteral("印刷開始科目と印刷終了科目を選んでください。"));
+            return;
+        }
+        dialog.accept();
+    });
+    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    books::LedgerPrintOptions o;
+    o.printWithoutLines = withoutLines.checkedId() == 0;
+    o.pageNumbers = pageNumbers.checkedId() == 0;
+    o.duplex = duplex->isChecked();
+    o.noPageBreak = noBreak->isChecked();
+    printRange(range.checkedId() == 0, range.checkedId() == 1 ? from : std::nullopt,
+               range.checkedId() == 1 ? to : std::nullopt, o);
+}
+
+void FundLedgerWindow::printRange(bool screenOnly, std::optional<int> from, std::optional<int> to,
+                                  const books::LedgerPrintOptions& options) {
+    guarded(ctx_.messages, this, [&] {
+        BusyCursor busy;
+        std::vector<books::LedgerListing> listings;
+        if (screenOnly) {
+            if (sno_ >= 0)
+                listings.push_back(model_->listing());
+        } else {
+            listings = books::fundLedgers(ctx_.store, ctx_.session, from, to, true);
+            books::dropUnprintedFundListings(listings, options);
+        }
+        auto report = books::fundLedgerReport(ctx_.store, ctx_.session, listings, options);
+        if (showReport)
+            showReport(report);
+    });
 }
 
 // ---- print dialog -----------------------------------------------------------------------------

@@ -24,6 +24,8 @@ class LedgerModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
+    // The fund ledger's columns: 伝票番号, 枝番号, 日付, 摘要名, 借方金額, 貸方金額, 残高.
+    void setFundColumns(bool fund) { fund_ = fund; }
     void setListing(books::LedgerListing listing);
     const books::LedgerListing& listing() const { return listing_; }
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -33,6 +35,7 @@ public:
 
 private:
     books::LedgerListing listing_;
+    bool fund_ = false;
 };
 
 class LedgerWindow : public QDialog {
@@ -84,6 +87,44 @@ private:
     QPushButton* csvButton_;
     QWidget* correctionPanel_;
     std::string code_, sub_;
+    bool shownOnce_ = false;
+};
+
+// "資金収支元帳" (Tmotocyou2): one fund line's ledger, the printing of a range or all fund lines.
+class FundLedgerWindow : public QDialog {
+    Q_OBJECT
+public:
+    FundLedgerWindow(AppContext& ctx, PeriodChoices& periodChoices, QWidget* parent = nullptr);
+
+    std::function<void(const reports::Report&)> showReport;
+    bool pickOnFirstShow = true;
+
+    void showFundLine(int sno);
+    void chooseFundLine();
+    void print();
+    // What "印　　刷" prints; from/to are fund-line SNo bounds (nullopt: all).
+    void printRange(bool screenOnly, std::optional<int> from, std::optional<int> to,
+                    const books::LedgerPrintOptions& options);
+
+    QTableView* grid() const { return grid_; }
+    LedgerModel* model() const { return model_; }
+    QLabel* countLabel() const { return count_; }
+    QLabel* totalLabel(int which) const { return totals_[which]; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void changePeriod();
+    void updatePeriod();
+
+    AppContext& ctx_;
+    PeriodChoices& periodChoices_;
+    LedgerModel* model_;
+    QTableView* grid_;
+    QLineEdit *name_, *period_;
+    QLabel *count_, *totals_[3];
+    int sno_ = -1;
     bool shownOnce_ = false;
 };
 

@@ -252,6 +252,8 @@ QWidget* MainWindow::buildMainPage() {
             run = [this] { openQuarterlyReport(); };
         if (std::string(r.name) == "generalLedger")
             run = [this] { openGeneralLedger(); };
+        if (std::string(r.name) == "fundLedger")
+            run = [this] { openFundLedger(); };
         auto* b = addAction(QString::fromUtf8(r.caption), QString::fromUtf8(r.name), page, r.needsUnit, false,
                             std::move(run));
         if (r.book)
@@ -617,6 +619,24 @@ void MainWindow::openGeneralLedger() {
         return;
     guarded(ctx_.messages, this, [&] {
         LedgerWindow window(ctx_, ledgerPeriod_, this);
+        window.showReport = [this](const reports::Report& report) {
+            ReportView view(report, ctx_.messages, this);
+            view.exec();
+        };
+        // Maximised before exec(): a window already shown would not become modal.
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
+        window.exec();
+    });
+    ctx_.session.adjustmentChoice = 0;
+}
+
+// "資金収支元帳": the same, for the fund lines.
+void MainWindow::openFundLedger() {
+    PeriodDialog period(ctx_, PeriodDialog::Kind::Statements, ledgerPeriod_, this);
+    if (period.exec() != QDialog::Accepted)
+        return;
+    guarded(ctx_.messages, this, [&] {
+        FundLedgerWindow window(ctx_, ledgerPeriod_, this);
         window.showReport = [this](const reports::Report& report) {
             ReportView view(report, ctx_.messages, this);
             view.exec();

@@ -88,6 +88,7 @@ private:
     void openStatements();
     void openQuarterlyReport();
     void openGeneralLedger();
+    void openFundLedger();
     void openBackupDialog();
     void openCarryForward();
     void openNewFiscalYear();

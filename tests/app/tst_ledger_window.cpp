@@ -184,6 +184,30 @@ private slots:
         QVERIFY(groups >= 3); // cash, the fee revenue, the supplies
     }
 
+    void fundLedger() {
+        auto line = run_->store.queryOne(R"(SELECT SNo FROM "WWW"."kamoku2" WHERE FlgC=1 AND code='40410')");
+        QVERIFY(line);
+        PeriodChoices choices;
+        FundLedgerWindow w(run_->ctx, choices);
+        w.pickOnFirstShow = false;
+        w.showFundLine(static_cast<int>(line->getInt("SNo")));
+        QCOMPARE(w.countLabel()->text(), QStringLiteral("1"));
+        QCOMPARE(w.totalLabel(1)->text(), QStringLiteral("300,000"));
+        QCOMPARE(w.totalLabel(2)->text(), QStringLiteral("300,000"));
+        QCOMPARE(w.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("枝番号"));
+        QCOMPARE(w.model()->index(1, 1).data().toString(), QStringLiteral("1"));
+        std::vector<reports::Report> shown;
+        w.showReport = [&](const reports::Report& r) { shown.push_back(r); };
+        books::LedgerPrintOptions omit;
+        omit.printWithoutLines = false;
+        w.printRange(false, std::nullopt, std::nullopt, omit);
+        QCOMPARE(shown.size(), std::size_t(1));
+        int groups = 0;
+        for (const auto& r : shown[0].rows)
+            groups += !r.groupTitle.empty();
+        QCOMPARE(groups, 2); // the fee receipts and the supplies payments
+    }
+
     // KOEKI_SCREENSHOT_DIR=<dir>: saves the window as it looks at 1366×768.
     void screenshot() {
         QString dir = qEnvironmentVariable("KOEKI_SCREENSHOT_DIR");

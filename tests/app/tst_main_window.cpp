@@ -25,7 +25,7 @@ const QStringList kWorkingButtons = {"dataPath",     "pathRegistry",     "backup
                                      "tablePack",    "unitRegistration", "chartOfAccounts", "apportionment",
                                      "fiscalHeader", "trialBalance",     "voucherEntry",    "carryForward",
                                      "newFiscalYear", "budget", "previousYear", "statements", "quarterlyReport",
-                                     "unitDataInOut", "conversionExport", "generalLedger"};
+                                     "unitDataInOut", "conversionExport", "generalLedger", "fundLedger"};
 
 const QStringList kAllMenuButtons = {
     "voucherEntry",     "cashEntry",       "generalLedger",    "fundLedger",      "trialBalance",  "statements",
@@ -252,7 +252,7 @@ private slots:
         QCOMPARE(start("24680"), StartupController::Outcome::Ready);
         QVERIFY(run_->session.viewOnly);
         // Reading stays possible: the reports only fill the work tables.
-        const QStringList readers = {"trialBalance", "statements", "quarterlyReport", "generalLedger"};
+        const QStringList readers = {"trialBalance", "statements", "quarterlyReport", "generalLedger", "fundLedger"};
         for (const QString& name : kAllMenuButtons)
             QVERIFY2(button(name)->isEnabled() == readers.contains(name), qPrintable(name));
         QVERIFY(window_->findChild<QPushButton*>("close")->isEnabled());
