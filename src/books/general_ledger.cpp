@@ -205,10 +205,13 @@ std::string allTitle(const AccountInfo& a) {
 } // namespace
 
 void prepareLedgerLines(Store& store, const core::Session& session) {
-    // Indexes are dropped first: the copy fills faster without them, and builds them afterwards.
-    for (const auto& ix : kLedgerIndexes)
-        store.exec("DROP INDEX IF EXISTS \"WWW\"." + Store::quoteIdent(ix[0]));
-    core::buildVoucherWorkingCopy(store, session);
+    // Unit 0's lines are the combined total's work (with its eliminations): only indexed, never copied again.
+    if (session.currentUnit != 0) {
+        // Indexes are dropped first: the copy fills faster without them, and builds them afterwards.
+        for (const auto& ix : kLedgerIndexes)
+            store.exec("DROP INDEX IF EXISTS \"WWW\"." + Store::quoteIdent(ix[0]));
+        core::buildVoucherWorkingCopy(store, session);
+    }
     for (const auto& ix : kLedgerIndexes)
         store.exec(std::string("CREATE INDEX IF NOT EXISTS \"WWW\".") + Store::quoteIdent(ix[0]) + " ON denpyou1 (" +
                    ix[1] + ")");

@@ -51,7 +51,8 @@ struct LedgerListing {
     std::string group() const { return code + subCode; } // Bumonmei
 };
 
-// Rebuilds the voucher working copy of the current unit with the indexes the ledgers read by.
+// Rebuilds the voucher working copy of the current unit (for unit 0 the combined total's copy is
+// kept) with the indexes the ledgers read by.
 void prepareLedgerLines(store::Store& store, const core::Session& session);
 
 // Listing of one posting account; nullopt when the code is not a posting account of the unit.
