@@ -2,6 +2,7 @@
 
 #include "render/report_fonts.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -120,26 +121,67 @@ Layout layOut(const Report& r, double widthMm, double heightMm) {
     return l;
 }
 
-using Page = std::vector<std::size_t>; // indices into Report::rows
+struct Page {
+    std::vector<std::size_t> rows; // indices into Report::rows
+    std::ptrdiff_t group = -1;     // the row that starts the group shown in the heading
+    bool blank = false;            // left empty so that the next group starts on the front of a sheet
+    int number = 0, total = 0;     // page number, and the count it runs to (0: not shown as "n / total")
+};
 
 // Rows flow down the body; a forced break starts a new page, and no page starts with a blank
-// spacing line.
+// spacing line. Groups that start on a new page are numbered on their own.
 std::vector<Page> paginate(const Report& r, const Layout& l) {
     const auto perPage = static_cast<std::size_t>(std::max(1.0, std::floor(l.bodyHeight / l.rowHeight + 1e-6)));
     std::vector<Page> pages;
     Page page;
+    std::ptrdiff_t group = -1;
+    bool groupsPaged = false;
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
         const Row& row = r.rows[i];
-        if ((row.pageBreakBefore && !page.empty()) || page.size() == perPage) {
+        bool startsGroup = !row.groupTitle.empty();
+        if ((row.pageBreakBefore && !page.rows.empty()) || page.rows.size() == perPage) {
             pages.push_back(std::move(page));
-            page.clear();
+            page = Page{};
+            page.group = group;
+            if (startsGroup && row.pageBreakBefore && r.duplexGroups && pages.size() % 2 == 1) {
+                Page empty;
+                empty.blank = true;
+                pages.push_back(empty);
+            }
         }
-        if (row.blank && page.empty())
+        if (startsGroup) {
+            group = static_cast<std::ptrdiff_t>(i);
+            groupsPaged = groupsPaged || row.pageBreakBefore;
+            if (page.rows.empty())
+                page.group = group;
+        }
+        if (row.blank && page.rows.empty())
             continue;
-        page.push_back(i);
+        page.rows.push_back(i);
     }
-    if (!page.empty() || pages.empty())
+    if (!page.rows.empty() || pages.empty())
         pages.push_back(std::move(page));
+    if (groupsPaged) {
+        std::size_t first = 0;
+        for (std::size_t p = 0; p <= pages.size(); ++p) {
+            bool end = p == pages.size() || (!pages[p].blank && pages[p].group >= 0 && !pages[p].rows.empty() &&
+                                            static_cast<std::ptrdiff_t>(pages[p].rows.front()) == pages[p].group);
+            if (!end || p == first)
+                continue;
+            int n = 0, total = 0;
+            for (std::size_t q = first; q < p; ++q)
+                total += !pages[q].blank;
+            for (std::size_t q = first; q < p; ++q)
+                if (!pages[q].blank) {
+                    pages[q].number = ++n;
+                    pages[q].total = total;
+                }
+            first = p;
+        }
+    } else {
+        for (std::size_t p = 0; p < pages.size(); ++p)
+            pages[p].number = static_cast<int>(p) + 1;
+    }
     return pages;
 }
 
@@ -150,8 +192,11 @@ public:
           gothic_(reportGothicFamily()), mincho_(reportMinchoFamily()) {}
 
     // Paints a page of rows and returns where the table ends (mm from the top).
-    double paint(const Page& rows, int number) {
-        paintHeading();
+    double paint(const Page& page) {
+        if (page.blank)
+            return l_.captionTop;
+        const auto& rows = page.rows;
+        paintHeading(page.group >= 0 ? &r_.rows[page.group] : nullptr);
         double end = l_.captionTop;
         if (r_.columns.empty() || rows.empty()) {
             if (r_.closingText.empty()) {
@@ -162,16 +207,18 @@ public:
             paintTable(rows);
             end = l_.bodyTop + static_cast<double>(rows.size()) * l_.rowHeight;
         }
-        paintPageNumber(number);
+        paintPageNumber(page.number, page.total);
         return end;
     }
 
-    void paintPageNumber(int number) {
+    // A page of a group that starts on its own page reads "n / total" within its group.
+    void paintPageNumber(int number, int total = 0) {
         if (!r_.pageNumbers)
             return;
         QRectF box = rect(0, l_.height - lineMm(kPageNumberPt), l_.width, lineMm(kPageNumberPt));
-        drawFitted(font(mincho_, kPageNumberPt), box, QStringLiteral("- %1 -").arg(number + r_.firstPageNumber - 1),
-                   Qt::AlignHCenter);
+        QString text = total > 0 ? QStringLiteral("%1 / %2").arg(number).arg(total)
+                                 : QStringLiteral("- %1 -").arg(number + r_.firstPageNumber - 1);
+        drawFitted(font(mincho_, kPageNumberPt), box, text, Qt::AlignHCenter);
     }
 
     // The closing text, wrapped to the page width; one entry per printed line.
@@ -326,8 +373,10 @@ private:
         drawFitted(f, box.adjusted(indent, 0, 0, 0), text.mid(blanks), Qt::AlignLeft);
     }
 
-    void paintHeading() {
-        const auto& h = r_.heading;
+    void paintHeading(const Row* group) {
+        auto h = r_.heading;
+        if (group)
+            h.title = group->groupTitle;
         // Approval stamps: a caption cell over an empty square, packed against the right edge.
         p_.setBrush(Qt::NoBrush);
         double left = l_.stampLeft;
@@ -363,6 +412,10 @@ private:
             top += lineMm(kHeadingPt);
         }
 
+        if (group && !group->groupNote.empty())
+            drawFitted(body, rect(0, l_.periodTop, blockLeft + blockWidth / 4, lineMm(kHeadingPt)),
+                       qs(group->groupNote), Qt::AlignLeft);
+
         // Corporation and unit at the left, labels in one column.
         const QFontMetricsF fm(body, p_.device());
         const double labelMm =
@@ -386,7 +439,7 @@ private:
         }
     }
 
-    void paintTable(const Page& rows) {
+    void paintTable(const std::vector<std::size_t>& rows) {
         const double bottom = l_.bodyTop + static_cast<double>(rows.size()) * l_.rowHeight;
 
         // Column captions: tinted band, each caption centred, one or two lines.
@@ -497,7 +550,7 @@ void setA4(const Report& report, QPagedPaintDevice& device) {
 
 } // namespace
 
-int paintReport(const Report& report, QPagedPaintDevice& device) {
+int paintReport(const Report& report, QPagedPaintDevice& device, const Progress& progress) {
     if (device.paintingActive())
         return 0;
     registerReportFonts();
@@ -517,13 +570,28 @@ int paintReport(const Report& report, QPagedPaintDevice& device) {
         layouts.push_back(layOut(part, widthMm, heightMm));
     double end = 0;
     int count = 0;
+    int total = 0;
+    std::vector<std::vector<Page>> groupPages;
     for (std::size_t g = 0; g < parts.size(); ++g) {
-        const std::vector<Page> pages = paginate(parts[g], layouts[g]);
+        groupPages.push_back(paginate(parts[g], layouts[g]));
+        total += static_cast<int>(groupPages.back().size());
+    }
+    for (std::size_t g = 0; g < parts.size(); ++g) {
         PagePainter groupPainter(painter, parts[g], layouts[g]);
-        for (const Page& page : pages) {
+        for (Page page : groupPages[g]) {
             if (count > 0)
                 device.newPage();
-            end = groupPainter.paint(page, ++count);
+            ++count;
+            // Column groups of a wide report are numbered on through the groups.
+            if (parts.size() > 1) {
+                page.number = count;
+                page.total = 0;
+            }
+            end = groupPainter.paint(page);
+            if (progress && !progress(count, total)) {
+                painter.end();
+                return -1;
+            }
         }
     }
     PagePainter pagePainter(painter, parts.back(), layouts.back());
@@ -551,12 +619,20 @@ int paintReport(const Report& report, QPagedPaintDevice& device) {
     return count;
 }
 
-void writePdf(const Report& report, const QString& path) {
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setTitle(qs(report.jobTitle));
-    writer.setCreator(QStringLiteral("Koeki"));
-    if (paintReport(report, writer) == 0)
+void writePdf(const Report& report, const QString& path, const Progress& progress) {
+    int pages = 0;
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(1200);
+        writer.setTitle(qs(report.jobTitle));
+        writer.setCreator(QStringLiteral("Koeki"));
+        pages = paintReport(report, writer, progress);
+    }
+    if (pages < 0) {
+        QFile::remove(path);
+        throw Cancelled();
+    }
+    if (pages == 0)
         throw std::runtime_error("cannot write PDF " + path.toStdString());
 }
 

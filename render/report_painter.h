@@ -6,16 +6,25 @@
 
 #include <QString>
 
+#include <functional>
+#include <stdexcept>
+
 class QPagedPaintDevice;
 
 namespace koeki::render {
 
 // Sets the device to A4 in the report's orientation with 15 mm margins, paints every page and
 // returns the number of pages. An active device (a painter already open on it) is refused with 0.
-int paintReport(const reports::Report& report, QPagedPaintDevice& device);
+// progress(pages painted, pages in all) returning false stops the painting (then -1 is returned).
+using Progress = std::function<bool(int, int)>;
+int paintReport(const reports::Report& report, QPagedPaintDevice& device, const Progress& progress = {});
 
 // Writes the report as a PDF (1200 dpi, the job title as document title). Throws
 // std::runtime_error with a technical text when the file cannot be written.
-void writePdf(const reports::Report& report, const QString& path);
+// Throws Cancelled when progress stopped it (the partial file is removed).
+struct Cancelled : std::runtime_error {
+    Cancelled() : std::runtime_error("cancelled") {}
+};
+void writePdf(const reports::Report& report, const QString& path, const Progress& progress = {});
 
 } // namespace koeki::render

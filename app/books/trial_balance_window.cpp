@@ -1,5 +1,7 @@
 #include "books/trial_balance_window.h"
 
+#include "books/book_totals_windows.h"
+
 #include "compute/computation_run.h"
 #include "util/money.h"
 #include "widgets/busy_cursor.h"
@@ -72,10 +74,9 @@ TrialBalanceWindow::TrialBalanceWindow(AppContext& ctx, PeriodChoices& periodCho
     auto* descriptions = button(QStringLiteral("摘要名集計"), this,
                                 QStringLiteral("カーソル位置の科目について、「摘要名」別に金額集計します。"));
     auto* cross = button(QStringLiteral("P/LとC/Fの点検"), this);
-    // These open the totals of the next books; until those exist the buttons wait disabled.
-    subAccounts->setEnabled(false);
-    descriptions->setEnabled(false);
-    cross->setEnabled(false);
+    subAccounts->setObjectName(QStringLiteral("subAccountTotals"));
+    descriptions->setObjectName(QStringLiteral("descriptionTotals"));
+    cross->setObjectName(QStringLiteral("plCfCheck"));
     auto* printButton = button(QStringLiteral("印　　刷"), this, QStringLiteral("貸借形式での印刷をします。"));
     auto* excel = button(QStringLiteral("エクセル出力"), this);
     auto* close = button(QStringLiteral("閉じる"), this);
@@ -117,6 +118,12 @@ TrialBalanceWindow::TrialBalanceWindow(AppContext& ctx, PeriodChoices& periodCho
 
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { updateChecks(); });
     connect(hideZero_, &QRadioButton::toggled, this, [this] { reload(); });
+    connect(subAccounts, &QPushButton::clicked, this, &TrialBalanceWindow::openSubAccountTotals);
+    connect(descriptions, &QPushButton::clicked, this, &TrialBalanceWindow::openDescriptionTotals);
+    connect(cross, &QPushButton::clicked, this, [this] {
+        PlCfCheckWindow window(ctx_, showReport, this);
+        window.exec();
+    });
     connect(changePeriod, &QPushButton::clicked, this, &TrialBalanceWindow::changePeriod);
     connect(excel, &QPushButton::clicked, this, &TrialBalanceWindow::exportCurrent);
     connect(printButton, &QPushButton::clicked, this, &TrialBalanceWindow::print);
@@ -155,6 +162,11 @@ void TrialBalanceWindow::fill(TrialBalanceView v) {
         QList<QStandardItem*> items;
         for (std::size_t i = 0; i < r.cells.size(); ++i) {
             auto* item = new QStandardItem(QString::fromStdString(r.cells[i]));
+            if (i == 0) {
+                // What the side windows need to know of the row.
+                item->setData(r.level, Qt::UserRole);
+                item->setData(r.hasSubAccounts, Qt::UserRole + 1);
+            }
             item->setTextAlignment(i >= 2 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
             if (r.red)
                 item->setForeground(QColor(200, 0, 0));
@@ -187,6 +199,35 @@ void TrialBalanceWindow::updateChecks() {
     firstCheck_->setText(amount(checks.first.value));
     secondCaption_->setText(QString::fromStdString(checks.second.label));
     secondCheck_->setText(amount(checks.second.value));
+}
+
+// "補助科目集計": on the current row's account when it has sub-accounts, otherwise on all.
+void TrialBalanceWindow::openSubAccountTotals() {
+    auto* v = views_[tabs_->currentIndex()];
+    auto index = v->currentIndex();
+    std::string code;
+    if (index.isValid()) {
+        auto first = v->model()->index(index.row(), 0);
+        if (first.data(Qt::UserRole + 1).toBool())
+            code = first.data().toString().toStdString();
+    }
+    SubAccountTotalsWindow window(ctx_, code, showReport, this);
+    window.exec();
+}
+
+// "摘要名集計": for a posting account of the first two views.
+void TrialBalanceWindow::openDescriptionTotals() {
+    auto* v = views_[tabs_->currentIndex()];
+    auto index = v->currentIndex();
+    auto first = index.isValid() ? v->model()->index(index.row(), 0) : QModelIndex();
+    bool accountView = currentView() == TrialBalanceView::BalanceSheet ||
+                       currentView() == TrialBalanceView::NetAssetsPrevious;
+    if (!accountView || !first.isValid() || first.data(Qt::UserRole).toInt() != 0) {
+        ctx_.messages.information(this, QStringLiteral("貸借対照表または正味財産増減計算書の入力科目の行を選んでください。"));
+        return;
+    }
+    DescriptionTotalsWindow window(ctx_, first.data().toString().toStdString(), showReport, this);
+    window.exec();
 }
 
 void TrialBalanceWindow::changePeriod() {

@@ -36,6 +36,8 @@ private:
     void fill(books::TrialBalanceView v);
     void updateChecks();
     void changePeriod();
+    void openSubAccountTotals();
+    void openDescriptionTotals();
     void exportCurrent();
     void print();
 

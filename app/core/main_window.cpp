@@ -2,6 +2,7 @@
 
 #include "core/backup.h"
 #include "core/backup_dialog.h"
+#include "books/ledger_window.h"
 #include "books/trial_balance_window.h"
 #include "budget/budget_window.h"
 #include "budget/previous_actuals_window.h"
@@ -257,6 +258,10 @@ QWidget* MainWindow::buildMainPage() {
             run = [this] { openStatements(); };
         if (std::string(r.name) == "quarterlyReport")
             run = [this] { openQuarterlyReport(); };
+        if (std::string(r.name) == "generalLedger")
+            run = [this] { openGeneralLedger(); };
+        if (std::string(r.name) == "fundLedger")
+            run = [this] { openFundLedger(); };
         if (std::string(r.name) == "monthlyTotals")
             run = [this] { openMonthlyTotals(); };
         auto* b = addAction(QString::fromUtf8(r.caption), QString::fromUtf8(r.name), page, r.needsUnit, false,
@@ -681,6 +686,42 @@ void MainWindow::openMonthlyTotals() {
             view.exec();
         };
         window.showMaximized();
+        window.exec();
+    });
+    ctx_.session.adjustmentChoice = 0;
+}
+
+// "総勘定元帳": the period dialog computes the unit; the ledger window reads what it left.
+void MainWindow::openGeneralLedger() {
+    PeriodDialog period(ctx_, PeriodDialog::Kind::Ledger, ledgerPeriod_, this);
+    if (period.exec() != QDialog::Accepted)
+        return;
+    guarded(ctx_.messages, this, [&] {
+        LedgerWindow window(ctx_, ledgerPeriod_, this);
+        window.showReport = [this](const reports::Report& report) {
+            ReportView view(report, ctx_.messages, this);
+            view.exec();
+        };
+        // Maximised before exec(): a window already shown would not become modal.
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
+        window.exec();
+    });
+    ctx_.session.adjustmentChoice = 0;
+}
+
+// "資金収支元帳": the same, for the fund lines.
+void MainWindow::openFundLedger() {
+    PeriodDialog period(ctx_, PeriodDialog::Kind::Statements, ledgerPeriod_, this);
+    if (period.exec() != QDialog::Accepted)
+        return;
+    guarded(ctx_.messages, this, [&] {
+        FundLedgerWindow window(ctx_, ledgerPeriod_, this);
+        window.showReport = [this](const reports::Report& report) {
+            ReportView view(report, ctx_.messages, this);
+            view.exec();
+        };
+        // Maximised before exec(): a window already shown would not become modal.
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
         window.exec();
     });
     ctx_.session.adjustmentChoice = 0;

@@ -93,6 +93,8 @@ private:
     void openTotalProcessing();
     void openBreakdown();
     void openMonthlyTotals();
+    void openGeneralLedger();
+    void openFundLedger();
     void openBackupDialog();
     void openCarryForward();
     void openNewFiscalYear();

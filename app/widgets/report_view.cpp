@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
+#include <QProgressDialog>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -128,12 +129,25 @@ QString ReportView::savePdf() {
         chooseFile(QStringLiteral("PDF保存"), QStringLiteral(".pdf"), QStringLiteral("PDF ファイル (*.pdf)"));
     if (file.isEmpty())
         return {};
+    // A long report (a complete ledger runs to thousands of pages) shows its progress and may be stopped.
+    QProgressDialog progress(QStringLiteral("PDFファイルを作成しています…"), QStringLiteral("中　　断"), 0, 0, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
     try {
-        render::writePdf(report_, file);
+        render::writePdf(report_, file, [&](int done, int total) {
+            progress.setMaximum(total);
+            progress.setValue(done);
+            progress.setLabelText(QStringLiteral("PDFファイルを作成しています… %1 / %2 ページ").arg(done).arg(total));
+            return !progress.wasCanceled();
+        });
+    } catch (const render::Cancelled&) {
+        messages_.information(this, QStringLiteral("PDFファイルの作成を中断しました。"));
+        return {};
     } catch (const std::exception&) {
         messages_.warning(this, QStringLiteral("PDFファイルを保存できませんでした。\n") + file);
         return {};
     }
+    progress.reset();
     messages_.information(this, QStringLiteral("PDFファイルに保存しました。\n") + file);
     return file;
 }

@@ -46,13 +46,6 @@ std::vector<std::size_t> byRole(const std::vector<WorkAccount>& accounts, int ro
     return out;
 }
 
-// "交通費／東京" and "交通費" are one description group; an empty text is "その他".
-std::string descriptionGroup(const std::string& tekiyou) {
-    auto slash = tekiyou.find("／");
-    std::string g = util::cutToCp932Width(slash == std::string::npos ? tekiyou : tekiyou.substr(0, slash), 40);
-    return g.empty() ? "その他" : g;
-}
-
 int subAccountNumber(const std::string& code) {
     if (code.empty() || code.find_first_not_of("0123456789") != std::string::npos || code.size() > 9)
         return 0;
@@ -338,6 +331,12 @@ void writeDescriptions(Store& store, const std::map<std::tuple<std::string, int,
 }
 
 } // namespace
+
+std::string descriptionGroup(const std::string& tekiyou) {
+    auto slash = tekiyou.find("／");
+    std::string g = util::cutToCp932Width(slash == std::string::npos ? tekiyou : tekiyou.substr(0, slash), 40);
+    return g.empty() ? "その他" : g;
+}
 
 void prepareAccountComputation(Store& store, const core::Session& session) {
     if (session.currentUnit != 0)

@@ -83,6 +83,9 @@ private:
     std::unique_ptr<State> s_;
 };
 
+// The description group of WTBL7: "交通費／東京" and "交通費" are one group; an empty text is "その他".
+std::string descriptionGroup(const std::string& tekiyou);
+
 // Loads the unit's working copy of the accounts (not for unit 0) and recreates WTBL7.
 void prepareAccountComputation(store::Store& store, const core::Session& session);
 // After the fund and property computations: empty amounts become 0; headings stay empty.

@@ -25,11 +25,6 @@ std::string text(const std::optional<int>& v) {
     return v ? std::to_string(*v) : std::string();
 }
 
-struct AccountFlags {
-    std::optional<int> a, b, c, g, h;
-    Money broughtForward;
-};
-
 } // namespace
 
 std::vector<WorkFundLine> loadWorkFundLines(Store& store) {
@@ -84,22 +79,95 @@ void totalFundLines(std::vector<WorkFundLine>& lines) {
     totalPass(rows, running);
 }
 
+FundLinks::FundLinks(Store& store, const std::vector<WorkFundLine>& lines) {
+    // Lookups on (FlgC, code) take the first line in SNo order; a link number the first in (FlgC, code) order.
+    std::vector<std::size_t> order(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        order[i] = i;
+        if (lines[i].c)
+            bySide_.emplace(std::make_pair(*lines[i].c, lines[i].code), i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        return std::make_tuple(lines[x].c.value_or(-1), lines[x].code) <
+               std::make_tuple(lines[y].c.value_or(-1), lines[y].code);
+    });
+    for (std::size_t i : order)
+        if (lines[i].h && *lines[i].h >= 21 && *lines[i].h <= 50)
+            byLink_.emplace(*lines[i].h, i);
+    for (const auto& r : store.query("SELECT code, FlgA, FlgB, FlgC, FlgG, FlgH, \"期首繰越\" FROM " +
+                                     Store::qualified(Db::WWW, "kamoku")))
+        accounts_[r.getText("code")] = {optInt(r, "FlgA"), optInt(r, "FlgB"), optInt(r, "FlgC"),
+                                        optInt(r, "FlgG"), optInt(r, "FlgH"), Money(r.getInt("期首繰越"))};
+}
+
+std::optional<std::size_t> FundLinks::find(int side, const std::string& code) const {
+    auto it = bySide_.find({side, code});
+    if (it == bySide_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+int FundLinks::attribute(const std::string& d, const std::string& c, Money l, Money r,
+                         std::array<FundPosting, 2>& out) const {
+    bool unequal = l != r;
+    static const FundAccountFlags none;
+    auto fdi = accounts_.find(d), fci = accounts_.find(c);
+    const FundAccountFlags& fd = fdi == accounts_.end() ? none : fdi->second;
+    const FundAccountFlags& fc = fci == accounts_.end() ? none : fci->second;
+    bool gl1 = fd.g == 1, gr1 = fc.g == 1;
+    int bl = fd.b.value_or(0), br = fc.b.value_or(0);
+    int hr = fc.h.value_or(0);
+
+    // The side each account links on: the debit account's payment line first, the credit
+    // account's receipt line first.
+    std::optional<std::size_t> dl, cl;
+    int sl = -1, sr = -1;
+    if (auto x = find(0, d)) {
+        dl = x;
+        sl = 0;
+    } else if (auto y = find(1, d)) {
+        dl = y;
+        sl = 1;
+    }
+    if (auto x = find(1, c)) {
+        cl = x;
+        sr = 1;
+    } else if (auto y = find(0, c)) {
+        cl = y;
+        sr = 0;
+    }
+
+    int n = 0;
+    if ((bl == 2 || br == 2) && sl >= 0 && sr >= 0) {
+        // Both sides linked: both are counted, unless an activity account is paid from a balance-sheet one.
+        if (bl == 2 && br == 1)
+            return 0;
+        out[n++] = {*dl, true, sl == 0, sl == 1};
+        out[n++] = {*cl, false, sr == 1, sr == 1};
+        return n;
+    }
+    if (sl >= 0 && (gr1 || unequal))
+        out[n++] = {*dl, true, sl == 0, false};
+    if (hr >= 21 && hr <= 50) {
+        // A link number without its fund line posts nowhere.
+        auto it = byLink_.find(hr);
+        if (it != byLink_.end() && (gl1 || unequal))
+            out[n++] = {it->second, false, true, false};
+        return n;
+    }
+    if (sr >= 0 && (gl1 || unequal))
+        out[n++] = {*cl, false, sr == 1, false};
+    return n;
+}
+
 struct FundComputation::State {
     Store& store;
     Period period;
     std::vector<WorkFundLine> lines;
-    std::map<std::pair<int, std::string>, std::size_t> bySide;
-    std::map<int, std::size_t> byLink;
-    std::unordered_map<std::string, AccountFlags> accounts;
+    std::optional<FundLinks> links;
 
     State(Store& st, const Period& p) : store(st), period(p) {}
 
-    std::optional<std::size_t> find(int side, const std::string& code) const {
-        auto it = bySide.find({side, code});
-        if (it == bySide.end())
-            return std::nullopt;
-        return it->second;
-    }
     void post(std::size_t line, bool debitColumn, bool isPeriod, Money amount, bool addToOpening) {
         auto& col = lines[line].row.columns;
         int c = debitColumn ? fDebit : fCredit;
@@ -118,24 +186,7 @@ FundComputation::FundComputation(Store& store, const Period& period) : s_(std::m
             l.row.columns[c].reset();
         l.ratio.reset();
     }
-    // Lookups on (FlgC, code) take the first line in SNo order; a link number the first in (FlgC, code) order.
-    std::vector<std::size_t> order(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        order[i] = i;
-        if (lines[i].c)
-            s_->bySide.emplace(std::make_pair(*lines[i].c, lines[i].code), i);
-    }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-        return std::make_tuple(lines[x].c.value_or(-1), lines[x].code) <
-               std::make_tuple(lines[y].c.value_or(-1), lines[y].code);
-    });
-    for (std::size_t i : order)
-        if (lines[i].h && *lines[i].h >= 21 && *lines[i].h <= 50)
-            s_->byLink.emplace(*lines[i].h, i);
-    for (const auto& r : store.query("SELECT code, FlgA, FlgB, FlgC, FlgG, FlgH, \"期首繰越\" FROM " +
-                                     Store::qualified(Db::WWW, "kamoku")))
-        s_->accounts[r.getText("code")] = {optInt(r, "FlgA"), optInt(r, "FlgB"), optInt(r, "FlgC"),
-                                           optInt(r, "FlgG"), optInt(r, "FlgH"), Money(r.getInt("期首繰越"))};
+    s_->links.emplace(store, lines);
 }
 
 FundComputation::~FundComputation() = default;
@@ -149,66 +200,21 @@ void FundComputation::addLine(const core::UnitLine& line) {
     auto cls = classifyLine(st.period, line.date, line.adjusting, line.unsettled);
     if (cls == LineClass::Ignored)
         return;
-    bool isPeriod = cls == LineClass::Period;
-    const std::string& d = line.debitCode;
-    const std::string& c = line.creditCode;
     Money l = line.debit.value_or(Money()), r = line.credit.value_or(Money());
-    bool unequal = l != r;
-    static const AccountFlags none;
-    auto fdi = st.accounts.find(d), fci = st.accounts.find(c);
-    const AccountFlags& fd = fdi == st.accounts.end() ? none : fdi->second;
-    const AccountFlags& fc = fci == st.accounts.end() ? none : fci->second;
-    bool gl1 = fd.g == 1, gr1 = fc.g == 1;
-    int bl = fd.b.value_or(0), br = fc.b.value_or(0);
-    int hr = fc.h.value_or(0);
-
-    // The side each account links on: the debit account's payment line first, the credit
-    // account's receipt line first.
-    std::optional<std::size_t> dl, cl;
-    int sl = -1, sr = -1;
-    if (auto x = st.find(0, d)) {
-        dl = x;
-        sl = 0;
-    } else if (auto y = st.find(1, d)) {
-        dl = y;
-        sl = 1;
-    }
-    if (auto x = st.find(1, c)) {
-        cl = x;
-        sr = 1;
-    } else if (auto y = st.find(0, c)) {
-        cl = y;
-        sr = 0;
-    }
-
-    if ((bl == 2 || br == 2) && sl >= 0 && sr >= 0) {
-        // Both sides linked: both are counted, unless an activity account is paid from a balance-sheet one.
-        if (bl == 2 && br == 1)
-            return;
-        st.post(*dl, true, isPeriod, l, sl == 0);
-        st.post(*cl, false, isPeriod, r, sr == 1);
-        return;
-    }
-    if (sl >= 0 && (gr1 || unequal))
-        st.post(*dl, true, isPeriod, l, sl == 0);
-    if (hr >= 21 && hr <= 50) {
-        // A link number without its fund line posts nowhere.
-        auto it = st.byLink.find(hr);
-        if (it != st.byLink.end() && (gl1 || unequal))
-            st.post(it->second, false, isPeriod, r, true);
-        return;
-    }
-    if (sr >= 0 && (gl1 || unequal))
-        st.post(*cl, false, isPeriod, r, sr == 1);
+    std::array<FundPosting, 2> postings;
+    int n = st.links->attribute(line.debitCode, line.creditCode, l, r, postings);
+    for (int i = 0; i < n; ++i)
+        st.post(postings[i].line, postings[i].debitColumn, cls == LineClass::Period,
+                postings[i].debitColumn ? l : r, postings[i].addToOpening);
 }
 
 void FundComputation::finish() {
     State& st = *s_;
     auto& lines = st.lines;
     // The fund balance at the fiscal start goes to "#1020".
-    if (auto opening = st.find(1, "#1020")) {
+    if (auto opening = st.links->find(1, "#1020")) {
         auto& col = lines[*opening].row.columns;
-        for (const auto& [code, f] : st.accounts) {
+        for (const auto& [code, f] : st.links->accounts()) {
             if (f.g != 1 || f.a != 0)
                 continue;
             if (f.c == 0)

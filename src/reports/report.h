@@ -36,6 +36,10 @@ struct Row {
     bool ruleBelow = false;
     bool pageBreakBefore = false;
     bool blank = false; // an empty spacing line
+    // Non-empty: the row starts a group (one account of a ledger). The group's pages carry its title
+    // and note in the heading and are numbered "n / total" within the group.
+    std::string groupTitle;
+    std::string groupNote;
 };
 
 // The heading block every report of the program carries.
@@ -69,6 +73,7 @@ struct Report {
     // of columnsPerPage, each group on pages of its own. 0: every column on one page.
     int fixedColumns = 0;
     int columnsPerPage = 0;
+    bool duplexGroups = false; // every group starts on an odd page (the front of a sheet)
     std::string emptyMessage = "印刷する行がありません。";
 };
 

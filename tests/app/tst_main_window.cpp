@@ -28,7 +28,7 @@ const QStringList kWorkingButtons = {"dataPath",     "pathRegistry",     "backup
                                      "fiscalHeader", "trialBalance",     "voucherEntry",    "carryForward",
                                      "newFiscalYear", "budget", "previousYear", "statements", "quarterlyReport",
                                      "unitDataInOut", "conversionExport", "cashEntry", "totalProcessing", "breakdown",
-                                     "monthlyTotals"};
+                                     "monthlyTotals", "generalLedger", "fundLedger"};
 
 const QStringList kAllMenuButtons = {
     "voucherEntry",     "cashEntry",       "generalLedger",    "fundLedger",      "trialBalance",  "statements",
@@ -280,7 +280,8 @@ private slots:
         QCOMPARE(start("24680"), StartupController::Outcome::Ready);
         QVERIFY(run_->session.viewOnly);
         // Reading stays possible: the reports only fill the work tables.
-        const QStringList readers = {"trialBalance", "statements", "quarterlyReport", "totalProcessing", "breakdown", "monthlyTotals"};
+        const QStringList readers = {"trialBalance", "statements",      "quarterlyReport", "totalProcessing",
+                                     "breakdown",    "monthlyTotals",   "generalLedger",   "fundLedger"};
         for (const QString& name : kAllMenuButtons)
             QVERIFY2(button(name)->isEnabled() == readers.contains(name), qPrintable(name));
         QVERIFY(window_->findChild<QPushButton*>("close")->isEnabled());

@@ -2,13 +2,16 @@
 // printing builds the chosen layout and the options are kept when the print dialog closes.
 #include "app_fixture.h"
 #include "books/trial_balance.h"
+#include "books/book_totals_windows.h"
 #include "books/trial_balance_window.h"
 #include "compute/computation_run.h"
 #include "core/unit_choice.h"
 #include "masters/chart_propagation.h"
 #include "masters/units.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QStandardItemModel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -57,6 +60,49 @@ private slots:
             tabs->setCurrentIndex(i);
             QCOMPARE(window.checkLabel(0)->text(), window.checkLabel(1)->text());
         }
+    }
+
+    // The three side windows: sub-account totals, description totals with their details, the
+    // check of activity accounts against fund lines.
+    void sideWindows() {
+        std::vector<reports::Report> shown;
+        auto sink = [&](const reports::Report& r) { shown.push_back(r); };
+        SubAccountTotalsWindow subs(run_->ctx, "", sink);
+        QVERIFY(subs.accounts()->count() > 1);
+        QCOMPARE(subs.accounts()->currentData().toString(), QStringLiteral("00000"));
+        QVERIFY(subs.grid()->model()->rowCount() > 0);
+        subs.accounts()->setCurrentIndex(1);
+        QCOMPARE(subs.grid()->model()->index(0, 0).data().toString(), subs.accounts()->currentData().toString());
+
+        DescriptionTotalsWindow descriptions(run_->ctx, "10110", sink);
+        auto* m = descriptions.grid()->model();
+        QCOMPARE(m->rowCount(), 1); // both lines without a description: "その他"
+        QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral("その他"));
+        QCOMPARE(m->index(0, 1).data().toString(), QStringLiteral("2"));
+        QCOMPARE(descriptions.sum(3)->text(), QStringLiteral("288,000")); // the lines only, no opening balance
+        descriptions.printDetails();
+        QCOMPARE(shown.size(), std::size_t(1));
+        QCOMPARE(shown[0].rows.size(), std::size_t(2));
+        QCOMPARE(QString::fromStdString(shown[0].heading.title), QStringLiteral("その他の明細書印刷"));
+
+        PlCfCheckWindow check(run_->ctx, sink);
+        auto* c = check.grid()->model();
+        bool found = false;
+        for (int r = 0; r < c->rowCount(); ++r)
+            if (c->index(r, 0).data().toString() == QStringLiteral("40410")) {
+                found = true;
+                QCOMPARE(c->index(r, 5).data().toString(), QStringLiteral("300,000"));
+                QCOMPARE(c->index(r, 6).data().toString(), QStringLiteral("300,000"));
+                QVERIFY(c->index(r, 7).data().toString().isEmpty());
+            }
+        QVERIFY(found);
+
+        // The description totals need a posting account's row.
+        PeriodChoices choices;
+        TrialBalanceWindow window(run_->ctx, choices);
+        run_->messages.clear();
+        window.findChild<QPushButton*>(QStringLiteral("descriptionTotals"))->click();
+        QCOMPARE(run_->messages.texts().size(), 1);
     }
 
     // KOEKI_SCREENSHOT_DIR=<dir>: saves the window as it looks at 1366×768.

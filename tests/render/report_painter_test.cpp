@@ -248,6 +248,41 @@ TEST_F(ReportPainterTest, ClosingTextWrapsOntoFurtherPages) {
     EXPECT_NE(last.find("-" + std::to_string(4 + pages.size()) + "-"), std::string::npos);
 }
 
+// Ledgers print one account per group: each group starts a page, carries its own title, and is
+// numbered on its own; with duplex groups every group starts on an odd page.
+TEST_F(ReportPainterTest, GroupsStartPagesWithTheirTitleAndNumbers) {
+    auto report = test::sampleTrialBalance(50); // 50 rows: two pages for the first group
+    auto group = [&](std::size_t at, const char* title) {
+        report.rows[at].groupTitle = title;
+        report.rows[at].groupNote = std::string("科目コード") + title;
+        report.rows[at].pageBreakBefore = true;
+    };
+    group(0, "甲グループ");
+    group(40, "乙グループ");
+    group(45, "丙グループ");
+    auto pages = splitPages(text(pdf(report)));
+    ASSERT_EQ(pages.size(), 4u);
+    const char* titles[] = {"甲グループ", "甲グループ", "乙グループ", "丙グループ"};
+    const char* numbers[] = {"1/2", "2/2", "1/1", "1/1"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        auto page = withoutBlanks(pages[i]);
+        EXPECT_NE(page.find(titles[i]), std::string::npos) << i;
+        EXPECT_NE(page.find(numbers[i]), std::string::npos) << i << page;
+    }
+
+    report.duplexGroups = true; // 甲 1-2, 乙 3, blank 4, 丙 5
+    pages = splitPages(text(pdf(report, "d.pdf")));
+    ASSERT_EQ(pages.size(), 5u);
+    EXPECT_EQ(withoutBlanks(pages[3]).find_first_not_of("\n"), std::string::npos);
+    EXPECT_NE(withoutBlanks(pages[4]).find("丙グループ"), std::string::npos);
+
+    int calls = 0;
+    EXPECT_THROW(render::writePdf(report, QString::fromStdString(dir.str() + "c.pdf"),
+                                  [&](int, int) { return ++calls < 2; }),
+                 render::Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(dir.str() + "c.pdf"));
+}
+
 TEST_F(ReportPainterTest, AnUnwritablePathIsAnError) {
     EXPECT_THROW(render::writePdf(test::sampleTrialBalance(3), QString::fromStdString(dir.str() + "no/such/dir/r.pdf")),
                  std::runtime_error);
