@@ -55,10 +55,7 @@ void chooseUnit(Context& ctx, int unit) {
 ComputedPeriod computeUnit(Context& ctx, bool writes) {
     openAndLogin(ctx, writes);
     openDataPath(ctx);
-    auto unitText = ctx.args.option("--unit");
-    if (!unitText)
-        throw Refusal("--unit を指定してください。");
-    int unit = std::atoi(unitText->c_str());
+    const int unit = numberOption(ctx, "--unit", 0, 19);
     if (unit == 0)
         throw Refusal("会計 0（合計）の計算には合計処理が必要です。");
     chooseUnit(ctx, unit);

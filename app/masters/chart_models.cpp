@@ -11,9 +11,9 @@ constexpr Qt::Alignment kCentre = Qt::AlignCenter;
 GridColumn codeColumn(const QString& title) {
     return {title, 84, Qt::AlignLeft | Qt::AlignVCenter, true, 5};
 }
-GridColumn nameColumn(const QString& title, int width) {
+GridColumn nameColumn(const QString& title, int width, int bytes = 40) {
     GridColumn c{title, width};
-    c.maxLength = 40;
+    c.maxBytes = bytes;
     c.japaneseInput = true;
     c.stretch = true;
     return c;
@@ -265,7 +265,7 @@ SubAccountModel::SubAccountModel(store::Store& chart, std::string accountCode, Q
                                             c.maxLength = 3;
                                             return c;
                                         }(),
-                                        nameColumn(QStringLiteral("補助科目名"), 300)},
+                                        nameColumn(QStringLiteral("補助科目名"), 300, 20)},
                                        parent),
       chart_(chart), accountCode_(std::move(accountCode)) {}
 

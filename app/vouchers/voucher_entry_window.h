@@ -71,6 +71,7 @@ public:
     QLabel* modeLabel() const { return modeLabel_; }
     QLabel* savedLabel() const { return savedLabel_; }
     QLabel* countLabel() const { return count_; }
+    QLabel* statusLine() const { return statusLine_; }
     QCheckBox* adjustingBox() const { return adjusting_; }
     QCheckBox* unsettledBox() const { return unsettled_; }
     QCheckBox* popupBox() const { return popupBox_; }
@@ -136,6 +137,12 @@ private:
     void amountKey(QLineEdit* edit, char key);
     void showRow(int row);
     void showAccountPopup(int row, bool debit, QWidget* anchor);
+    // The status line under the grid: why a typed code was not taken (with a beep), until another
+    // field is entered or a code is taken.
+    void showStatus(const QString& text);
+    void refuseInStatus(QLineEdit* field, const QString& why);
+    // The totals and their difference while an amount is typed.
+    void showLiveTotals(int row, bool debit, const QString& typed);
     std::string debitCodeFor(int row) const;
     util::Date typedDate() const;
 
@@ -156,6 +163,8 @@ private:
     std::array<std::array<bool, 2>, vouchers::kEntryRows> codeChanged_{};
     QLineEdit* popupField_ = nullptr;
     bool saving_ = false;
+    bool fieldRefused_ = false; // leaving a field refused what it held
+    QLineEdit* statusField_ = nullptr;
 
     QTabWidget* pages_ = nullptr;
     VoucherGrid* grid_ = nullptr;
@@ -163,6 +172,7 @@ private:
     QLabel* count_ = nullptr;
     QLabel* savedLabel_ = nullptr;
     QLabel* eraLabel_ = nullptr;
+    QLabel* statusLine_ = nullptr;
     QLineEdit* numberShown_ = nullptr;
     QLineEdit* year_ = nullptr;
     QLineEdit* month_ = nullptr;

@@ -256,6 +256,28 @@ private slots:
 
     // A post the chart refuses shows its message, stores nothing and keeps the cursor on the row,
     // still in edit, whether the row is left or "確定" is pressed.
+    // Names were cut silently on save; typing stops at the stored width, counted in CP932 bytes.
+    void namesStopAtTheirStoredWidth_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("full-width: 20 of 25") << QString(25, QChar(0x3042)) << QString(20, QChar(0x3042));
+        QTest::newRow("ASCII: 40 of 45") << QString(45, QLatin1Char('A')) << QString(40, QLatin1Char('A'));
+        QTest::newRow("mixed: the wide character that does not fit")
+            << QString(39, QLatin1Char('A')) + QChar(0x3042) + QLatin1Char('B')
+            << QString(39, QLatin1Char('A')) + QLatin1Char('B');
+    }
+
+    void namesStopAtTheirStoredWidth() {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        auto w = open();
+        EntryGrid* grid = w->accountGrid();
+        const int row = rowWith(grid->model(), 0, "41100");
+        editCell(grid, row, 1, typed);
+        button(w.get(), "navPost")->click();
+        QCOMPARE(QString::fromStdString(masters::account(db(), "41100")->name), kept);
+    }
+
     void refusedPostStaysInEdit_data() {
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("column");

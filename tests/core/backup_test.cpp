@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 using namespace koeki;
 using namespace koeki::core;
@@ -96,6 +99,34 @@ TEST(BackupTest, SettingsFollowTheProgramHeader) {
     EXPECT_EQ(s.mode, BackupMode::Overwrite);
 }
 
+// Databases and backups were created 0644 in 0755 folders: readable by every user of the machine.
+TEST(BackupTest, DataAndBackupsAreTheOwnersAlone) {
+    const mode_t previous = umask(022); // as a user's shell usually leaves it
+    {
+        Installation inst;
+        auto& s = inst.store;
+        s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lkingaku) VALUES (1, 1, 20160401, 5))");
+        TempDir dest;
+        ASSERT_TRUE(runBackup(s, inst.session, dest.str() + "b/", BackupMode::TimeSeries, at).ok);
+        namespace fs = std::filesystem;
+        auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+        const auto file = fs::perms::owner_read | fs::perms::owner_write;
+        const auto folder = fs::perms::owner_all;
+        const fs::path home = inst.home();
+        for (const fs::path& dir : {home / "2016", home / "WKData", home / "Data1", fs::path(dest.str()) / "b",
+                                    fs::path(dest.str()) / "b" / "2016年05月26日14時05分" / "2016"})
+            EXPECT_EQ(mode(dir), folder) << dir;
+        for (const fs::path& db : {home / "koeki.db", home / "2016" / "koeki.db", home / "2016" / "koeki.db-wal",
+                                   home / "2016" / "koeki.db-shm", home / "WKData" / "koeki.db",
+                                   home / "Data1" / "koeki.db",
+                                   fs::path(dest.str()) / "b" / "2016年05月26日14時05分" / "2016" / "koeki.db"})
+            if (fs::exists(db))
+                EXPECT_EQ(mode(db), file) << db;
+        EXPECT_TRUE(fs::exists(home / "2016" / "koeki.db-wal"));
+    }
+    umask(previous);
+}
+
 TEST(RepairTest, RenumbersTheLearningBoxAndKeepsEverything) {
     Installation inst;
     auto& s = inst.store;
@@ -109,6 +140,42 @@ TEST(RepairTest, RenumbersTheLearningBoxAndKeepsEverything) {
     optimiseDataPath(s);
     auto names = dataPathTableNames(s);
     EXPECT_NE(std::find(names.begin(), names.end(), "denpyou1"), names.end());
+}
+
+// A damaged index page used to make the repair give up on denpyou1 although every row was
+// still readable.
+TEST(RepairTest, RebuildsATableWhoseIndexPageIsDamaged) {
+    Installation inst;
+    auto& s = inst.store;
+    {
+        store::Transaction tx(s);
+        for (int i = 1; i <= 3000; ++i)
+            s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Lkingaku) VALUES (?, 1, ?, '50100', ?))",
+                   {std::int64_t(i), std::int64_t(20160401 + i % 28), std::int64_t(i)});
+        tx.commit();
+    }
+    const std::string dir = s.directory(Db::AAA);
+    const auto pageSize = s.queryOne(R"(PRAGMA "AAA".page_size)")->at(0);
+    // A leaf page of the date index, well inside the file: overwritten with garbage.
+    const auto page = s.queryOne(R"(SELECT max(pageno) FROM dbstat WHERE schema='AAA' AND name='denpyou1_hizuke' AND pagetype='leaf')");
+    ASSERT_TRUE(page && !store::isNull(page->at(0)));
+    s.detach(Db::AAA);
+    {
+        std::fstream f(dir + store::kDatabaseFile, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp((store::asInt(page->at(0)) - 1) * store::asInt(pageSize) + 8);
+        const std::string garbage(200, '\xA5');
+        f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    s.attach(Db::AAA, dir);
+    EXPECT_NE(store::asText(s.queryOne(R"(PRAGMA "AAA".integrity_check)")->at(0)), "ok");
+
+    EXPECT_EQ(repairTables(s), kMsgRepairDone);
+    EXPECT_EQ(store::asText(s.queryOne(R"(PRAGMA "AAA".integrity_check)")->at(0)), "ok");
+    EXPECT_EQ(s.rowCount(Db::AAA, "denpyou1"), 3000);
+    EXPECT_EQ(s.queryOne(R"(SELECT sum(Lkingaku) FROM "AAA"."denpyou1" WHERE hizuke=20160405)")->getInt("sum(Lkingaku)"),
+              s.queryOne(R"(SELECT sum(Lkingaku) FROM "AAA"."denpyou1" NOT INDEXED WHERE hizuke+0=20160405)")
+                  ->getInt("sum(Lkingaku)"));
+    EXPECT_EQ(s.tableDef(Db::AAA, "denpyou1").indexes.size(), 1u);
 }
 
 } // namespace
