@@ -130,7 +130,10 @@ bool AccountModel::assign(masters::Account& a, int column, const QString& typed)
 
 std::optional<std::string> AccountModel::store(const masters::Account& row,
                                                const std::optional<masters::Account>& stored) {
-    return masters::saveAccount(chart_, row, stored ? stored->code : std::string());
+    auto refusal = masters::saveAccount(chart_, row, stored ? stored->code : std::string());
+    if (!refusal && stored && stored->code != row.code && codeChanged)
+        codeChanged();
+    return refusal;
 }
 
 void AccountModel::remove(const masters::Account& stored) {

@@ -192,6 +192,9 @@ TEST_F(ChartTest, CodeChangedInTheGridCarriesFiguresAndVouchers) {
     EXPECT_EQ(m->getInt("当初予算"), 70000);
     EXPECT_EQ(count(R"(SELECT count(*) n FROM "AAA"."Mkamoku" WHERE code='50100')"), 0);
     EXPECT_EQ(count(R"(SELECT count(*) n FROM "AAA"."denpyou1" WHERE Lcode='11100' AND Rcode='10110')"), 1);
+    // Its fund line stays linked.
+    EXPECT_EQ(count(R"(SELECT count(*) n FROM "AAA"."kamoku2" WHERE code='11100' AND SNo=100)"), 1);
+    EXPECT_EQ(count(R"(SELECT count(*) n FROM "AAA"."Mkamoku2" WHERE code='11100')"), 3);
 
     ASSERT_FALSE(saveAccount(s, acct("10120", "現金", 0, 1, 0, 1), "10110"));
     EXPECT_EQ(count(R"(SELECT count(*) n FROM "AAA"."Mhojokamoku" WHERE kamoku_CD='10120')"), 6);
