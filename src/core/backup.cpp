@@ -187,8 +187,8 @@ BackupResult runBackup(Store& store, const Session& session, const std::string& 
 
 namespace {
 
-// The readable rows of a table (read from the table itself, never through an index that may be the
-// damaged part) into a new table without indexes.
+// The rows of a table (read from the table itself, never through an index that may be the damaged
+// part) into a new table without indexes. Throws when a row cannot be read: then nothing is changed.
 store::TableDef copyReadableRows(Store& store, Db db, const std::string& name, const std::string& tmp) {
     auto def = store.tableDef(db, name);
     store.dropTable(db, tmp);
@@ -201,19 +201,10 @@ store::TableDef copyReadableRows(Store& store, Db db, const std::string& name, c
     return def;
 }
 
-void rebuildTable(Store& store, Db db, const std::string& name) {
-    Transaction tx(store);
-    std::string tmp = name + "$repair";
-    auto def = copyReadableRows(store, db, name, tmp);
-    store.dropTable(db, name);
-    store.renameTable(db, tmp, name);
-    store.createMissingIndexes(db, def);
-    tx.commit();
-}
-
-// For a table whose pages cannot even be freed (a damaged index page makes DROP fail): its rows are
-// copied, its schema entries (table and indexes) are removed without touching its pages, the
-// database is opened again, and VACUUM leaves the orphaned pages behind.
+// A damaged table whose rows can all be read is rebuilt without walking its pages again (dropping it
+// fails on a damaged index page): its rows are copied, its schema entries (table and indexes) are
+// removed without touching its pages, the database is opened again, and VACUUM leaves the orphaned
+// pages behind.
 void rebuildTableAroundDamage(Store& store, Db db, const std::string& name) {
     std::string tmp = name + "$repair";
     store::TableDef def;
@@ -233,11 +224,17 @@ void rebuildTableAroundDamage(Store& store, Db db, const std::string& name) {
     }
     const std::string dir = store.directory(db);
     store.attach(db, dir); // reads the schema as it now stands
-    Transaction tx(store);
-    store.renameTable(db, tmp, name);
-    store.createMissingIndexes(db, def);
-    tx.commit();
+    // A fresh file first: the orphaned pages must not meet new ones.
     store.exec("VACUUM " + Store::quoteIdent(store::dbName(db)));
+    try {
+        Transaction tx(store);
+        store.renameTable(db, tmp, name);
+        store.createMissingIndexes(db, def);
+        tx.commit();
+    } catch (...) {
+        store.renameTable(db, tmp, name); // the rows at least keep their table's name
+        throw;
+    }
 }
 
 // Checks one table; a damaged one is rebuilt from whatever rows can still be read. Returns the
@@ -250,19 +247,13 @@ std::string repairTable(Store& store, Db db, const std::string& table) {
                                 Store::quoteIdent(name) + ")");
         if (rows.empty() || store::asText(rows.front().at(0)) != "ok")
             problem = "integrity";
+    } catch (const store::StoreBusy&) {
+        throw;
     } catch (const std::exception& e) {
         problem = e.what();
     }
     if (!problem.empty()) {
-        try {
-            rebuildTable(store, db, name);
-        } catch (const store::StoreBusy&) {
-            throw;
-        } catch (const std::exception&) {
-            // Dropping the table walks its damaged pages and fails: the table leaves the schema
-            // without them instead.
-            rebuildTableAroundDamage(store, db, name);
-        }
+        rebuildTableAroundDamage(store, db, name);
     }
     store.exec("REINDEX " + Store::qualified(db, name));
     return problem;
@@ -294,7 +285,8 @@ std::string repairTables(Store& store) {
                 continue;
             try {
                 repairTable(store, db, tables[i]);
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                std::cerr << "koeki: repair of " << tables[i] << " failed: " << e.what() << "\n";
                 failed.push_back(tables[i]);
             }
         }

@@ -142,11 +142,8 @@ TEST(RepairTest, RenumbersTheLearningBoxAndKeepsEverything) {
     EXPECT_NE(std::find(names.begin(), names.end(), "denpyou1"), names.end());
 }
 
-// A damaged index page used to make the repair give up on denpyou1 although every row was
-// still readable.
-TEST(RepairTest, RebuildsATableWhoseIndexPageIsDamaged) {
-    Installation inst;
-    auto& s = inst.store;
+// 3000 voucher lines, then one leaf page of `object` (a table or an index) overwritten with garbage.
+void damageAPage(Store& s, const std::string& object) {
     {
         store::Transaction tx(s);
         for (int i = 1; i <= 3000; ++i)
@@ -156,18 +153,28 @@ TEST(RepairTest, RebuildsATableWhoseIndexPageIsDamaged) {
     }
     const std::string dir = s.directory(Db::AAA);
     const auto pageSize = s.queryOne(R"(PRAGMA "AAA".page_size)")->at(0);
-    // A leaf page of the date index, well inside the file: overwritten with garbage.
-    const auto page = s.queryOne(R"(SELECT max(pageno) FROM dbstat WHERE schema='AAA' AND name='denpyou1_hizuke' AND pagetype='leaf')");
-    ASSERT_TRUE(page && !store::isNull(page->at(0)));
+    const auto pages = s.query("SELECT pageno FROM dbstat WHERE schema='AAA' AND name=? AND pagetype='leaf' "
+                               "ORDER BY pageno",
+                               {object});
+    ASSERT_GT(pages.size(), 4u);
+    const auto page = store::asInt(pages[pages.size() / 2].at(0)); // one in the middle
     s.detach(Db::AAA);
     {
         std::fstream f(dir + store::kDatabaseFile, std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp((store::asInt(page->at(0)) - 1) * store::asInt(pageSize) + 8);
+        f.seekp((page - 1) * store::asInt(pageSize) + 8);
         const std::string garbage(200, '\xA5');
         f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
     }
     s.attach(Db::AAA, dir);
     EXPECT_NE(store::asText(s.queryOne(R"(PRAGMA "AAA".integrity_check)")->at(0)), "ok");
+}
+
+// A damaged index page used to make the repair give up on denpyou1 although every row was
+// still readable.
+TEST(RepairTest, RebuildsATableWhoseIndexPageIsDamaged) {
+    Installation inst;
+    auto& s = inst.store;
+    damageAPage(s, "denpyou1_hizuke");
 
     EXPECT_EQ(repairTables(s), kMsgRepairDone);
     EXPECT_EQ(store::asText(s.queryOne(R"(PRAGMA "AAA".integrity_check)")->at(0)), "ok");
@@ -176,6 +183,20 @@ TEST(RepairTest, RebuildsATableWhoseIndexPageIsDamaged) {
               s.queryOne(R"(SELECT sum(Lkingaku) FROM "AAA"."denpyou1" NOT INDEXED WHERE hizuke+0=20160405)")
                   ->getInt("sum(Lkingaku)"));
     EXPECT_EQ(s.tableDef(Db::AAA, "denpyou1").indexes.size(), 1u);
+}
+
+// A damaged page of the table itself: rows are missing, so the table is left as it is (never dropped
+// or half rebuilt) and the message sends the user to the backup.
+TEST(RepairTest, LeavesATableWithUnreadableRowsForTheBackup) {
+    Installation inst;
+    auto& s = inst.store;
+    damageAPage(s, "denpyou1");
+    const std::string message = repairTables(s);
+    EXPECT_NE(message.find("修復できませんでした"), std::string::npos) << message;
+    EXPECT_NE(message.find("denpyou1"), std::string::npos) << message;
+    EXPECT_TRUE(s.tableExists(Db::AAA, "denpyou1"));
+    EXPECT_FALSE(s.tableExists(Db::AAA, "denpyou1$repair"));
+    EXPECT_TRUE(s.queryOne(R"(SELECT 1 FROM "AAA"."denpyou1" WHERE SNo=1)"));
 }
 
 } // namespace
