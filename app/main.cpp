@@ -9,6 +9,7 @@
 #include "util/date.h"
 #include "widgets/message_sink.h"
 #include "widgets/program_font.h"
+#include "widgets/enter_clicks.h"
 #include "widgets/single_instance.h"
 
 #include <QApplication>
@@ -20,11 +21,16 @@
 #include <optional>
 #include <string>
 
+#include <sys/stat.h>
+
 int main(int argc, char* argv[]) {
+    // Accounting data is confidential: whatever the program creates is its owner's alone.
+    umask(077);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("koeki"));
 
     koeki::app::applyProgramFont(); // IPAexGothic 10.5 pt
+    koeki::app::installEnterClicksButtons(app);
 
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     QTranslator qtTranslator;

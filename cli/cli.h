@@ -11,11 +11,14 @@
 namespace koeki::cli {
 
 inline constexpr const char* kMsgViewOnly = "閲覧専用のパスワードでは、この処理は実行できません。";
+inline constexpr const char* kMsgPasswordOption =
+    "--password は使えません（コマンド行は他のユーザーからも見えます）。"
+    "環境変数 KOEKI_PASSWORD か --password-file FILE で指定してください。";
 
 // Parsed command line: global options, the command and its own options.
 struct Args {
     std::optional<std::string> home;
-    std::optional<std::string> password;
+    std::optional<std::string> passwordFile;
     std::string command;
     std::vector<std::string> positional;
     std::multimap<std::string, std::string> options; // "--unit" may repeat
@@ -31,9 +34,15 @@ struct Context {
     Args args;
 };
 
-// Opens the program directory and logs in (password from --password, KOEKI_PASSWORD, or the
-// default). Throws Refusal with the program's message on failure.
+// Opens the program directory and logs in (password from --password-file, KOEKI_PASSWORD, the
+// default while none is set, or a prompt on a terminal). Throws Refusal with the program's message
+// on failure.
 void openAndLogin(Context& ctx, bool writes);
+
+// A whole-number option from lowest to highest: trailing text ("1x") is refused, not dropped.
+// Without the option: the fallback, or a refusal when there is none.
+int numberOption(const Context& ctx, const std::string& name, int lowest, int highest,
+                 std::optional<int> fallback = std::nullopt);
 
 int cmdInstall(Context& ctx);
 int cmdInit(Context& ctx);

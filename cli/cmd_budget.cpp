@@ -14,13 +14,7 @@ namespace koeki::cli {
 namespace {
 
 int unitOption(const Context& ctx) {
-    auto v = ctx.args.option("--unit");
-    if (!v)
-        throw Refusal("--unit を指定してください。");
-    std::string t = util::trimBlanks(*v);
-    if (!util::isDigits(t) || t.size() > 2 || std::stoi(t) > core::kHighestUnit)
-        throw Refusal("--unit には 0～19 の会計番号を指定してください: " + *v);
-    return std::stoi(t);
+    return numberOption(ctx, "--unit", 0, core::kHighestUnit);
 }
 
 std::string choice(const Context& ctx, const char* name, std::initializer_list<const char*> values) {

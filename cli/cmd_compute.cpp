@@ -55,10 +55,7 @@ void chooseUnit(Context& ctx, int unit) {
 ComputedPeriod computeUnit(Context& ctx, bool writes) {
     openAndLogin(ctx, writes);
     openDataPath(ctx);
-    auto unitText = ctx.args.option("--unit");
-    if (!unitText)
-        throw Refusal("--unit を指定してください。");
-    int unit = std::atoi(unitText->c_str());
+    const int unit = numberOption(ctx, "--unit", 0, 19);
     chooseUnit(ctx, unit);
     if (unit == 0)
         prepareUnitZero(ctx);

@@ -28,9 +28,10 @@ int cmdBackup(Context& ctx) {
         settings.mode = *mode == "1" ? core::BackupMode::Overwrite : core::BackupMode::TimeSeries;
     }
     auto result = core::runBackup(ctx.store, ctx.session, settings.destination, settings.mode, core::Timestamp::now());
-    core::saveBackupSettings(ctx.store, settings);
     if (!result.ok)
         throw Refusal(result.message);
+    // Only a destination that took a verified copy becomes the next default.
+    core::saveBackupSettings(ctx.store, settings);
     std::cout << result.message << "\n";
     return 0;
 }

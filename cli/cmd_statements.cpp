@@ -17,10 +17,7 @@ namespace koeki::cli {
 namespace {
 
 void chooseUnitOption(Context& ctx) {
-    auto unitText = ctx.args.option("--unit");
-    if (!unitText)
-        throw Refusal("--unit を指定してください。");
-    chooseUnit(ctx, std::atoi(unitText->c_str()));
+    chooseUnit(ctx, numberOption(ctx, "--unit", 0, core::kHighestUnit));
 }
 
 } // namespace

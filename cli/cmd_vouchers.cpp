@@ -11,12 +11,7 @@ namespace koeki::cli {
 
 namespace {
 int intOption(const Context& ctx, const std::string& name, int fallback) {
-    auto v = ctx.args.option(name);
-    if (!v)
-        return fallback;
-    if (v->empty() || v->find_first_not_of("0123456789") != std::string::npos || v->size() > 6)
-        throw Refusal(name + " には数値を指定してください: " + *v);
-    return std::stoi(*v);
+    return numberOption(ctx, name, 0, name == "--unit" ? 19 : 999999, fallback);
 }
 } // namespace
 

@@ -18,13 +18,7 @@ namespace koeki::cli {
 int carryForwardUnit(Context& ctx) {
     openAndLogin(ctx, /*writes=*/false);
     openDataPath(ctx);
-    auto text = ctx.args.option("--unit");
-    if (!text)
-        throw Refusal("--unit を指定してください。");
-    if (text->empty() || text->size() > 2 || text->find_first_not_of("0123456789") != std::string::npos ||
-        std::stoi(*text) > core::kHighestUnit)
-        throw Refusal("--unit には 0～19 を指定してください。");
-    int unit = std::stoi(*text);
+    const int unit = numberOption(ctx, "--unit", 0, core::kHighestUnit);
     chooseUnit(ctx, unit);
     return unit;
 }

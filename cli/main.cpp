@@ -8,7 +8,12 @@
 #include "util/errors.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace koeki::cli {
 
@@ -31,16 +36,82 @@ bool Args::flag(const std::string& name) const {
     return options.count(name) > 0;
 }
 
+int numberOption(const Context& ctx, const std::string& name, int lowest, int highest, std::optional<int> fallback) {
+    auto v = ctx.args.option(name);
+    if (!v) {
+        if (!fallback)
+            throw Refusal(name + " を指定してください。");
+        return *fallback;
+    }
+    // The whole text must be the number: "1x" is not unit 1.
+    const std::string range = std::to_string(lowest) + "～" + std::to_string(highest);
+    std::string digits = *v;
+    const bool negative = !digits.empty() && digits[0] == '-';
+    if (negative)
+        digits.erase(0, 1);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        throw Refusal(name + " には " + range + " の数値を指定してください: " + *v);
+    const long long n = (negative ? -1 : 1) * std::stoll(digits);
+    if (n < lowest || n > highest)
+        throw Refusal(name + " には " + range + " の数値を指定してください: " + *v);
+    return static_cast<int>(n);
+}
+
+namespace {
+
+std::string readPasswordFile(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line))
+        throw Refusal("パスワードファイルを読めません: " + path);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    return line;
+}
+
+// Asks on the terminal without echoing what is typed.
+std::optional<std::string> promptPassword() {
+    if (!isatty(STDIN_FILENO))
+        return std::nullopt;
+    std::cerr << "パスワード: " << std::flush;
+    termios saved{};
+    const bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (terminal)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::cerr << "\n";
+    return line;
+}
+
+} // namespace
+
 void openAndLogin(Context& ctx, bool writes) {
     std::string home = core::resolveProgramDirectory(ctx.args.home);
     if (!core::openProgramDirectory(ctx.store, ctx.session, home))
         throw Refusal(core::kMsgNoEnvironment);
-    std::string password = core::kDefaultUserPassword;
-    if (ctx.args.password)
-        password = *ctx.args.password;
+    // The password never comes from the command line, where every user of the machine can read it.
+    std::optional<std::string> password;
+    if (ctx.args.passwordFile)
+        password = readPasswordFile(*ctx.args.passwordFile);
     else if (const char* env = std::getenv("KOEKI_PASSWORD"); env && *env)
         password = env;
-    if (!core::login(ctx.store, ctx.session, password).accepted)
+    bool accepted = false;
+    if (password) {
+        accepted = core::login(ctx.store, ctx.session, *password).accepted;
+    } else {
+        // While no password is set the default one opens; otherwise a terminal is asked.
+        accepted = core::login(ctx.store, ctx.session, core::kDefaultUserPassword).accepted;
+        if (!accepted)
+            if (auto typed = promptPassword())
+                accepted = core::login(ctx.store, ctx.session, *typed).accepted;
+    }
+    if (!accepted)
         throw Refusal(core::kMsgWrongPassword);
     if (writes && ctx.session.viewOnly)
         throw Refusal(kMsgViewOnly);
@@ -49,7 +120,7 @@ void openAndLogin(Context& ctx, bool writes) {
 
 namespace {
 
-const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND [OPTIONS]
+const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password-file FILE] COMMAND [OPTIONS]
 
   install                               プログラムディレクトリを作成します
   init --data-path P [--fiscal-start YYYY-MM-DD] [--numbering 0|1]
@@ -103,7 +174,8 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password P] COMMAND
                                         当年度予算の次年度への複写
   actuals export|import FILE --unit N   会計の前年度実績を CSV で出力・入力します（コード,科目名,前年実績）
 
-  パスワードは --password か環境変数 KOEKI_PASSWORD で渡します（未設定時は既定値）。
+  パスワードは環境変数 KOEKI_PASSWORD か --password-file FILE（1行目）で渡します。どちらもなく、
+  パスワードが設定されていれば、端末から入力を求めます（画面には表示しません）。
   プログラムディレクトリは --home、KOEKI_HOME、~/.local/share/koeki の順に決まります。
 )";
 
@@ -139,8 +211,10 @@ Args parse(int argc, char** argv) {
             }
             if (s == "--home" && a.command.empty())
                 a.home = value;
-            else if (s == "--password" && a.command.empty())
-                a.password = value;
+            else if (s == "--password")
+                throw Refusal(kMsgPasswordOption);
+            else if (s == "--password-file")
+                a.passwordFile = value;
             else
                 a.options.emplace(s, value);
         } else if (a.command.empty()) {
@@ -156,6 +230,8 @@ Args parse(int argc, char** argv) {
 } // namespace koeki::cli
 
 int main(int argc, char** argv) {
+    // Accounting data is confidential: whatever the program creates is its owner's alone.
+    umask(077);
     using namespace koeki;
     using namespace koeki::cli;
     try {

@@ -9,12 +9,7 @@ namespace koeki::cli {
 namespace {
 
 int sizeOption(const Context& ctx, const std::string& name, int fallback) {
-    auto v = ctx.args.option(name);
-    if (!v)
-        return fallback;
-    if (v->empty() || v->size() > 3 || v->find_first_not_of("0123456789") != std::string::npos)
-        throw Refusal(name + " には正の整数を指定してください。");
-    return std::stoi(*v);
+    return numberOption(ctx, name, 0, 999, fallback);
 }
 
 reports::Report openingBalanceSheet(Context& ctx) {

@@ -33,10 +33,7 @@ reports::Report quarterly(Context& ctx) {
 
     openAndLogin(ctx, /*writes=*/false);
     openDataPath(ctx);
-    auto unitText = ctx.args.option("--unit");
-    if (!unitText)
-        throw Refusal("--unit を指定してください。");
-    int unit = std::atoi(unitText->c_str());
+    const int unit = numberOption(ctx, "--unit", 0, core::kHighestUnit);
     // Unit 0 holds the combined figures only after the total processing of this session.
     if (unit == 0)
         throw Refusal(core::kMsgNeedsUnit);

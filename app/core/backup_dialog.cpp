@@ -182,6 +182,7 @@ void BackupDialog::onExecute() {
         });
     }
     if (ran && result.ok) {
+        verified_ = destination_->text().toStdString();
         ctx_.messages.information(this, QString::fromStdString(result.message));
         accept();
         return;
@@ -198,8 +199,13 @@ void BackupDialog::done(int result) {
         QDialog::done(result);
         return;
     }
-    const core::BackupSettings settings{destination_->text().toStdString(), mode()};
-    guarded(ctx_.messages, this, [&] { core::saveBackupSettings(ctx_.store, settings); });
+    // The mode is kept whenever the window closes; the destination only once a copy into it was verified.
+    guarded(ctx_.messages, this, [&] {
+        if (verified_.empty())
+            core::saveBackupMode(ctx_.store, mode());
+        else
+            core::saveBackupSettings(ctx_.store, {verified_, mode()});
+    });
     QDialog::done(result);
 }
 

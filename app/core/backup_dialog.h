@@ -55,6 +55,7 @@ private:
     Clock clock_;
     core::Timestamp shownAt_; // the time stamp of the final destination on screen
     bool filled_ = false;
+    std::string verified_; // the destination a backup from this window was verified in
     QLineEdit* dataPath_;
     QLineEdit* destination_;
     QToolButton* browse_;

@@ -3,6 +3,8 @@
 #include "core/startup.h"
 #include "widgets/guarded.h"
 
+#include "widgets/byte_width.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,6 +31,7 @@ CorporationNameDialog::CorporationNameDialog(AppContext& ctx, QWidget* parent) :
 
     name_ = new QLineEdit(QString::fromStdString(ctx_.session.corporationName), this);
     name_->setObjectName(QStringLiteral("corporationName"));
+    limitToBytes(name_, 100); // 法人名 holds 100 bytes
     name_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("公益社団（財団）法人○○会")) * 3 / 2);
     layout->addWidget(name_);
 

@@ -1,5 +1,7 @@
 #include "core/main_window.h"
 
+#include "program_version.h"
+
 #include "core/backup.h"
 #include "core/backup_dialog.h"
 #include "books/ledger_window.h"
@@ -31,6 +33,7 @@
 #include "widgets/flow_arrow.h"
 #include "widgets/guarded.h"
 #include "widgets/hot_spot.h"
+#include "util/errors.h"
 #include "yearend/carry_forward_window.h"
 #include "yearend/new_fiscal_year_window.h"
 
@@ -50,6 +53,11 @@
 #include <QVBoxLayout>
 
 namespace koeki::app {
+
+QString programVersionText() {
+    return QStringLiteral("Koeki バージョン %1（ビルド日 %2）")
+        .arg(QStringLiteral(KOEKI_VERSION), QString::fromUtf8(KOEKI_BUILD_DATE));
+}
 
 namespace {
 
@@ -141,7 +149,7 @@ QWidget* MainWindow::buildBanner() {
     corporationLabel_->setFont(corporationFont);
     row->addWidget(corporationLabel_, 1);
 
-    auto* release = new QLabel(QString::fromUtf8(core::kReleaseDateText), banner);
+    auto* release = new QLabel(programVersionText(), banner);
     release->setObjectName(QStringLiteral("bannerRelease"));
     row->addWidget(release, 0, Qt::AlignBottom | Qt::AlignRight);
     return banner;
@@ -758,10 +766,14 @@ void MainWindow::openTablePack() {
 
 bool MainWindow::initialiseDataPath(bool resetPeriod) {
     bool ok = false;
+    QString refusal;
     try {
         ok = core::initialiseDataPath(ctx_.store, ctx_.session, ctx_.today());
         if (ok && resetPeriod)
             core::resetWorkHeadPeriod(ctx_.store);
+    } catch (const Refusal& r) {
+        refusal = QString::fromStdString(r.what()); // e.g. another process holds the data
+        ok = false;
     } catch (const std::exception& e) {
         qWarning().noquote() << "koeki: data path initialisation:" << e.what();
         ok = false;
@@ -770,7 +782,9 @@ bool MainWindow::initialiseDataPath(bool resetPeriod) {
     updateEnabled();
     ctx_.session.totalDone = false;
     refreshUnits();
-    if (!ok)
+    if (!refusal.isEmpty())
+        ctx_.messages.warning(this, refusal);
+    else if (!ok)
         ctx_.messages.error(this, QString::fromUtf8(core::kMsgBadDataPath));
     return ok;
 }

@@ -21,6 +21,9 @@ struct MenuVisibility;
 
 namespace koeki::app {
 
+// "Koeki バージョン 0.1（ビルド日 2026年12月13日）": the banner's line naming this build.
+QString programVersionText();
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:

@@ -11,9 +11,9 @@ constexpr Qt::Alignment kCentre = Qt::AlignCenter;
 GridColumn codeColumn(const QString& title) {
     return {title, 84, Qt::AlignLeft | Qt::AlignVCenter, true, 5};
 }
-GridColumn nameColumn(const QString& title, int width) {
+GridColumn nameColumn(const QString& title, int width, int bytes = 40) {
     GridColumn c{title, width};
-    c.maxLength = 40;
+    c.maxBytes = bytes;
     c.japaneseInput = true;
     c.stretch = true;
     return c;
@@ -130,7 +130,10 @@ bool AccountModel::assign(masters::Account& a, int column, const QString& typed)
 
 std::optional<std::string> AccountModel::store(const masters::Account& row,
                                                const std::optional<masters::Account>& stored) {
-    return masters::saveAccount(chart_, row, stored ? stored->code : std::string());
+    auto refusal = masters::saveAccount(chart_, row, stored ? stored->code : std::string());
+    if (!refusal && stored && stored->code != row.code && codeChanged)
+        codeChanged();
+    return refusal;
 }
 
 void AccountModel::remove(const masters::Account& stored) {
@@ -265,7 +268,7 @@ SubAccountModel::SubAccountModel(store::Store& chart, std::string accountCode, Q
                                             c.maxLength = 3;
                                             return c;
                                         }(),
-                                        nameColumn(QStringLiteral("補助科目名"), 300)},
+                                        nameColumn(QStringLiteral("補助科目名"), 300, 20)},
                                        parent),
       chart_(chart), accountCode_(std::move(accountCode)) {}
 

@@ -16,6 +16,8 @@ public:
     enum Column { Code, Name, FlgA, FlgB, FlgC, Small, Sub, FlgG, FlgH, Tax };
     explicit AccountModel(store::Store& chart, QObject* parent = nullptr);
     int rowOf(const std::string& code) const; // -1: none
+    // After an account took a new code (its fund lines took it too).
+    std::function<void()> codeChanged;
 
 protected:
     std::vector<masters::Account> read() override;

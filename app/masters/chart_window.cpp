@@ -30,6 +30,7 @@
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace koeki::app {
@@ -156,6 +157,10 @@ ChartWindow::ChartWindow(AppContext& ctx, ChartTarget target, QWidget* parent)
 
     accounts_ = new AccountModel(chart_, this);
     funds_ = new FundLineModel(chart_, this);
+    // The fund page shows the fund lines' new code, so a later edit there does not write the old one back.
+    accounts_->codeChanged = [this] {
+        QTimer::singleShot(0, this, [this] { guarded(ctx_.messages, this, [&] { funds_->reload(); }); });
+    };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 8, 10, 8);

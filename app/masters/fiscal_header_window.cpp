@@ -9,6 +9,7 @@
 #include "core/passwords.h"
 #include "masters/fiscal_header.h"
 #include "util/cp932.h"
+#include "widgets/byte_width.h"
 #endif
 
 #include <QButtonGroup>
@@ -106,15 +107,8 @@ FiscalHeaderWindow::FiscalHeaderWindow(AppContext& ctx, QWidget* parent) : QDial
         auto* seal = new QLineEdit(this);
         seal->setObjectName(QStringLiteral("seal%1").arg(i + 1));
         seal->setFixedWidth(140);
-        // Eight bytes as the seal boxes print them; what does not fit is cut on a character boundary.
-        connect(seal, &QLineEdit::textEdited, seal, [seal](const QString& text) {
-            const std::string cut = util::cutToCp932Width(text.toStdString(), kSealBytes);
-            if (cut != text.toStdString()) {
-                const int at = seal->cursorPosition();
-                seal->setText(QString::fromStdString(cut));
-                seal->setCursorPosition(std::min(at, static_cast<int>(seal->text().size())));
-            }
-        });
+        // Eight bytes as the seal boxes print them: typing stops there.
+        limitToBytes(seal, kSealBytes);
         seals_[static_cast<std::size_t>(i)] = seal;
         form->addWidget(seal, row++, 1, Qt::AlignLeft);
     }

@@ -146,7 +146,7 @@ PermissionWindow::PermissionWindow(AppContext& ctx, QWidget* parent) : QDialog(p
     {
         GridColumn code{QStringLiteral("code"), 56, Qt::AlignCenter, false};
         GridColumn name{QStringLiteral("会計の名称"), 300};
-        name.maxLength = 40;
+        name.maxBytes = 40;
         name.stretch = true;
         name.japaneseInput = true;
         GridColumn password{QStringLiteral("*****"), 96, Qt::AlignCenter};

@@ -74,7 +74,9 @@ void AccountPicker::showEvent(QShowEvent* event) {
     choice_->button(stored)->setChecked(true);
     applyChoice(stored);
     if (startCode_) {
-        moveTo(masters::nearestRow(rows(), startCode_->toStdString()));
+        // A typed start of a code stops on an account that can be chosen; a whole code on itself.
+        const std::string start = startCode_->toStdString();
+        moveTo(start.size() < 5 ? masters::nearestChoosableRow(rows(), start) : masters::nearestRow(rows(), start));
         startCode_.reset();
     }
 }

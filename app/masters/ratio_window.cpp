@@ -55,6 +55,12 @@ FrozenColumns::FrozenColumns(QTableView* grid, int count)
     grid->setAutoScroll(false);
     overlay_->setAutoScroll(false);
     grid->viewport()->stackUnder(overlay_);
+    // What scrolls under the frozen columns never shows through them.
+    overlay_->setAutoFillBackground(true);
+    overlay_->viewport()->setAutoFillBackground(true);
+    overlay_->horizontalHeader()->setAutoFillBackground(true);
+    overlay_->horizontalHeader()->viewport()->setAutoFillBackground(true);
+    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, &FrozenColumns::snapToColumn);
 
     connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
         if (column < count_)
@@ -96,7 +102,7 @@ void FrozenColumns::update() {
     overlay_->horizontalHeader()->setFixedHeight(grid_->horizontalHeader()->height());
     const int left =
         grid_->frameWidth() + (grid_->verticalHeader()->isVisible() ? grid_->verticalHeader()->width() : 0);
-    overlay_->setGeometry(left, grid_->frameWidth(), frozenWidth(),
+    overlay_->setGeometry(left, grid_->frameWidth(), frozenWidth() + cover_,
                           grid_->viewport()->height() + grid_->horizontalHeader()->height());
     overlay_->verticalScrollBar()->setValue(grid_->verticalScrollBar()->value());
 }
@@ -107,8 +113,39 @@ bool FrozenColumns::eventFilter(QObject* watched, QEvent* event) {
         (watched == grid_->viewport() && event->type() == QEvent::Resize)) {
         update();
         keepVisible(grid_->currentIndex());
+        snapToColumn();
     }
     return QObject::eventFilter(watched, event);
+}
+
+void FrozenColumns::snapToColumn() {
+    // Scrolled by pixels, a unit column could stand half under the frozen ones, its title's tail
+    // beside the total's ("合 計 計"). The scrolling part starts with a whole column: the half one goes
+    // under entirely, or, at the end of the scroll range, the frozen part widens over it.
+    if (snapping_)
+        return;
+    QHeaderView* header = grid_->horizontalHeader();
+    const int edge = frozenWidth();
+    int cover = 0;
+    const int c = header->logicalIndexAt(edge);
+    if (c >= count_) {
+        const int left = header->sectionViewportPosition(c);
+        if (left < edge) {
+            QScrollBar* h = grid_->horizontalScrollBar();
+            const int target = h->value() + (left + header->sectionSize(c) - edge);
+            if (target <= h->maximum()) {
+                snapping_ = true;
+                h->setValue(target);
+                snapping_ = false;
+            } else {
+                cover = left + header->sectionSize(c) - edge;
+            }
+        }
+    }
+    if (cover != cover_) {
+        cover_ = cover;
+        update();
+    }
 }
 
 void FrozenColumns::keepVisible(const QModelIndex& current) {

@@ -29,10 +29,13 @@ private:
     int frozenWidth() const;
     void hideScrollingColumns();
     void keepVisible(const QModelIndex& current);
+    void snapToColumn();
 
     QTableView* grid_;
     QTableView* overlay_;
     int count_;
+    bool snapping_ = false;
+    int cover_ = 0; // pixels of a half column the frozen part covers at the end of the scroll range
 };
 
 class RatioWindow : public QDialog {

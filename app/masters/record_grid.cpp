@@ -1,6 +1,7 @@
 #include "masters/record_grid.h"
 
 #include "widgets/buttons.h"
+#include "widgets/byte_width.h"
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -24,6 +25,8 @@ QWidget* ColumnDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         if (c.maxLength > 0)
             line->setMaxLength(c.maxLength);
+        if (c.maxBytes > 0)
+            limitToBytes(line, c.maxBytes);
         if (c.digitsOnly)
             line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), line));
         if (c.masked)

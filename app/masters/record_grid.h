@@ -24,6 +24,7 @@ struct GridColumn {
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool editable = true;
     int maxLength = 0;          // characters; 0: no limit
+    int maxBytes = 0;           // stored width of a text in CP932 bytes; 0: no limit
     bool digitsOnly = false;    // codes and flags
     bool japaneseInput = false; // names
     bool masked = false;        // passwords: typed masked, never shown back

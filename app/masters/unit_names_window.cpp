@@ -121,7 +121,7 @@ UnitNamesWindow::UnitNamesWindow(AppContext& ctx, const std::string& accountCode
     grid->setModel(model_);
     applyColumns(grid, {GridColumn{QStringLiteral("コード"), 80, Qt::AlignLeft | Qt::AlignVCenter, false}, [] {
                             GridColumn c{QStringLiteral("補助科目名"), 320};
-                            c.maxLength = 20;
+                            c.maxBytes = 20;
                             c.japaneseInput = true;
                             c.stretch = true;
                             return c;

@@ -153,7 +153,7 @@ UnitRegistrationWindow::UnitRegistrationWindow(AppContext& ctx, QWidget* parent)
     {
         GridColumn code{QStringLiteral("code"), 56, Qt::AlignCenter, false};
         GridColumn name{QStringLiteral("会計の名称"), 300};
-        name.maxLength = 40;
+        name.maxBytes = 40;
         name.stretch = true;
         name.japaneseInput = true;
         GridColumn kind{QStringLiteral("集計区分"), 84, Qt::AlignCenter};

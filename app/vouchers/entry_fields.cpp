@@ -6,10 +6,6 @@
 
 namespace koeki::app {
 
-QValidator::State ByteWidthValidator::validate(QString& input, int&) const {
-    return util::cp932Width(input.toStdString()) <= maxBytes_ ? Acceptable : Invalid;
-}
-
 QString amountText(const std::optional<util::Money>& amount) {
     return amount ? QString::fromStdString(util::formatAmount(*amount)) : QString();
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QValidator>
 
+#include "widgets/byte_width.h"
+
 #ifndef Q_MOC_RUN
 #include "util/money.h"
 #endif
@@ -13,16 +15,6 @@
 class QLineEdit;
 
 namespace koeki::app {
-
-// Refuses input that would make the text wider than `maxBytes` CP932 bytes.
-class ByteWidthValidator : public QValidator {
-public:
-    ByteWidthValidator(int maxBytes, QObject* parent) : QValidator(parent), maxBytes_(maxBytes) {}
-    State validate(QString& input, int& pos) const override;
-
-private:
-    int maxBytes_;
-};
 
 // "1,234" for an amount, empty for none.
 QString amountText(const std::optional<util::Money>& amount);

@@ -14,6 +14,7 @@
 #include "vouchers/learning.h"
 #endif
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -301,6 +302,8 @@ void VoucherEntryWindow::enterField(QLineEdit* edit) {
         leaveField(visiting_);
     visiting_ = edit;
     acceptedInVisit_ = false;
+    if (edit != statusField_)
+        showStatus(QString());
     const auto at = grid_->locate(edit);
     if (!at)
         return;
@@ -395,10 +398,22 @@ void VoucherEntryWindow::commitGridField(FieldAt at) {
                     buffer_->sync();
                 }
             } else if (text.toStdString() != side.subCode) {
+                std::optional<std::string> name;
+                if (!text.isEmpty())
+                    name = vouchers::entrySubAccountName(ctx_.store, side.code, text.toStdString());
+                if (!text.isEmpty() && !name) {
+                    // Not stored: the field is visited again with the code selected.
+                    fieldRefused_ = true;
+                    ctx_.messages.warning(this, qs(vouchers::kMsgBadSubAccountCode));
+                    QTimer::singleShot(0, this, [this, edit, text] {
+                        moveFocus(edit);
+                        edit->setText(text);
+                        edit->selectAll();
+                    });
+                    return;
+                }
                 side.subCode = text.toStdString();
-                side.subName = text.isEmpty()
-                                   ? std::string()
-                                   : vouchers::entrySubAccountName(ctx_.store, side.code, side.subCode).value_or("");
+                side.subName = name.value_or("");
                 buffer_->sync();
             }
         } else if (isAmount(f)) {
@@ -478,20 +493,25 @@ void VoucherEntryWindow::accountEnter(int row, bool debit) {
         return;
     }
 
-    // 2. What entry accepts of it.
-    std::optional<vouchers::AccountChoice> account;
-    guarded(ctx_.messages, this, [&] { account = vouchers::entryAccount(ctx_.store, *code); });
+    // 2. What entry accepts of it. A code that is not taken stays typed and selected, with the
+    // reason in the status line, so it can be corrected at once.
+    vouchers::EntryAccountLookup lookup;
+    guarded(ctx_.messages, this, [&] { lookup = vouchers::lookupEntryAccount(ctx_.store, *code); });
+    const auto& account = lookup.account;
     if (!account) {
         guarded(ctx_.messages, this, [&] {
             side.code.clear();
             side.name.clear();
             buffer_->sync();
         });
-        edit->clear();
         showRow(row);
         focusField(row, codeField);
+        edit->setText(qs(*code));
+        edit->selectAll();
+        refuseInStatus(edit, lookup.refusal.empty() ? qs(vouchers::kMsgUnknownAccountCode) : qs(lookup.refusal));
         return;
     }
+    showStatus(QString());
 
     // 3. The side takes it; the sub-account comes next when the account has sub-accounts.
     guarded(ctx_.messages, this, [&] { buffer_->setAccount(row, debit, *account); });
@@ -535,9 +555,19 @@ void VoucherEntryWindow::subAccountEnter(int row, bool debit) {
         }
         sub = picked->code;
     }
+    std::optional<std::string> name;
+    guarded(ctx_.messages, this, [&] { name = vouchers::entrySubAccountName(ctx_.store, side.code, sub); });
+    if (!name) {
+        // A code the account does not have would be saved without a name and stop the computation.
+        ctx_.messages.warning(this, qs(vouchers::kMsgBadSubAccountCode));
+        focusField(row, subField);
+        edit->setText(qs(sub));
+        edit->selectAll();
+        return;
+    }
     guarded(ctx_.messages, this, [&] {
         side.subCode = sub;
-        side.subName = vouchers::entrySubAccountName(ctx_.store, side.code, sub).value_or("");
+        side.subName = *name;
         buffer_->sync();
     });
     showRow(row);
@@ -587,6 +617,30 @@ void VoucherEntryWindow::description1Enter(int row) {
         }
     }
     focusField(row, F::Description2);
+}
+
+void VoucherEntryWindow::showStatus(const QString& text) {
+    statusLine_->setText(text);
+    statusField_ = nullptr;
+}
+
+void VoucherEntryWindow::refuseInStatus(QLineEdit* field, const QString& why) {
+    QApplication::beep();
+    statusLine_->setText(why);
+    statusField_ = field;
+}
+
+void VoucherEntryWindow::showLiveTotals(int row, bool debit, const QString& typed) {
+    // The totals as the amount being typed would make them, before the field is left.
+    const auto& side = debit ? buffer_->rows()[static_cast<std::size_t>(row)].debit
+                             : buffer_->rows()[static_cast<std::size_t>(row)].credit;
+    const util::Money stored = side.amount.value_or(util::Money());
+    const util::Money now = typed.trimmed().isEmpty()
+                                ? util::Money()
+                                : util::parseAmount(plainAmountText(typed).toStdString()).value_or(stored);
+    util::Money debitTotal = buffer_->debitTotal(), creditTotal = buffer_->creditTotal();
+    (debit ? debitTotal : creditTotal) += now - stored;
+    grid_->showTotals(debitTotal, creditTotal);
 }
 
 void VoucherEntryWindow::showAccountPopup(int row, bool debit, QWidget* anchor) {

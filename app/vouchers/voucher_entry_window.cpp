@@ -183,10 +183,22 @@ QWidget* VoucherEntryWindow::buildEntryPage() {
     layout->addWidget(buildHeader(page));
     grid_ = new VoucherGrid(page);
     layout->addWidget(grid_, 1);
+    statusLine_ = new QLabel(page);
+    statusLine_->setObjectName(QStringLiteral("statusLine"));
+    statusLine_->setMinimumHeight(statusLine_->fontMetrics().height() + 6);
+    statusLine_->setStyleSheet(QStringLiteral("QLabel { color: #b00000; padding-left: 4px; }"));
+    layout->addWidget(statusLine_);
 
-    for (int r = 0; r < vouchers::kEntryRows; ++r)
+    for (int r = 0; r < vouchers::kEntryRows; ++r) {
         for (int f = 0; f < kEntryFieldCount; ++f)
             grid_->field(r, static_cast<EntryField>(f))->installEventFilter(this);
+        for (bool debit : {true, false})
+            connect(grid_->field(r, debit ? EntryField::DebitAmount : EntryField::CreditAmount), &QLineEdit::textEdited,
+                    this, [this, r, debit](const QString& typed) {
+                        if (buffer_)
+                            showLiveTotals(r, debit, typed);
+                    });
+    }
     for (QLineEdit* e : {year_, month_, day_, search_})
         e->installEventFilter(this);
     return page;
@@ -569,8 +581,15 @@ bool VoucherEntryWindow::save() {
     QLineEdit* returnTo = visiting_;
     bool saved = false;
 
-    // The field being left completes its work first.
+    // The field being left completes its work first; when it refused what it held, the save stops
+    // there (the field is visited again).
+    fieldRefused_ = false;
     moveFocus(day_);
+    if (fieldRefused_) {
+        write->setEnabled(true);
+        saving_ = false;
+        return false;
+    }
 
     const util::Date date = typedDate();
     vouchers::Voucher voucher =

@@ -74,6 +74,7 @@ public:
     QLabel* modeLabel() const { return modeLabel_; }
     QLabel* savedLabel() const { return savedLabel_; }
     QLabel* countLabel() const { return count_; }
+    QLabel* statusLine() const { return statusLine_; }
     QCheckBox* adjustingBox() const { return adjusting_; }
     QCheckBox* unsettledBox() const { return unsettled_; }
     QCheckBox* popupBox() const { return popupBox_; }
@@ -142,6 +143,12 @@ private:
     void amountKey(QLineEdit* edit, char key);
     void showRow(int row);
     void showAccountPopup(int row, bool debit, QWidget* anchor);
+    // The status line under the grid: why a typed code was not taken (with a beep), until another
+    // field is entered or a code is taken.
+    void showStatus(const QString& text);
+    void refuseInStatus(QLineEdit* field, const QString& why);
+    // The totals and their difference while an amount is typed.
+    void showLiveTotals(int row, bool debit, const QString& typed);
     std::string debitCodeFor(int row) const;
     util::Date typedDate() const;
 
@@ -163,6 +170,8 @@ private:
     QLineEdit* popupField_ = nullptr;
     bool saving_ = false;
     int voucherToOpen_ = 0; // chosen on a list page
+    bool fieldRefused_ = false; // leaving a field refused what it held
+    QLineEdit* statusField_ = nullptr;
 
     QTabWidget* pages_ = nullptr;
     VoucherGrid* grid_ = nullptr;
@@ -170,6 +179,7 @@ private:
     QLabel* count_ = nullptr;
     QLabel* savedLabel_ = nullptr;
     QLabel* eraLabel_ = nullptr;
+    QLabel* statusLine_ = nullptr;
     QLineEdit* numberShown_ = nullptr;
     QLineEdit* year_ = nullptr;
     QLineEdit* month_ = nullptr;

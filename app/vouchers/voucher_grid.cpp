@@ -184,6 +184,13 @@ QFrame* VoucherGrid::buildTotals() {
         total->setContentsMargins(0, 0, 6, 0);
         (debit ? debitTotal_ : creditTotal_) = total;
     }
+    // Beside the totals while they differ, in red.
+    difference_ = bandLabel(frame, QString(), 0, Description, Description, Qt::AlignLeft | Qt::AlignVCenter, true);
+    difference_->setObjectName(QStringLiteral("totalsDifference"));
+    difference_->setContentsMargins(12, 0, 0, 0);
+    QPalette red = difference_->palette();
+    red.setColor(QPalette::WindowText, QColor(200, 0, 0));
+    difference_->setPalette(red);
     return frame;
 }
 
@@ -340,6 +347,9 @@ void VoucherGrid::showRow(int row, const vouchers::EntryRow& r, const QWidget* t
 void VoucherGrid::showTotals(util::Money debit, util::Money credit) {
     debitTotal_->setText(amountText(debit));
     creditTotal_->setText(amountText(credit));
+    const util::Money difference = debit > credit ? debit - credit : credit - debit;
+    difference_->setText(difference == util::Money() ? QString()
+                                                     : QStringLiteral("貸借差額　") + amountText(difference));
 }
 
 void VoucherGrid::setCurrentRow(int row) {

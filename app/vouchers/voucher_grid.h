@@ -61,6 +61,7 @@ public:
     QScrollArea* scrollArea() const { return scroll_; }
     QLabel* debitTotal() const { return debitTotal_; }
     QLabel* creditTotal() const { return creditTotal_; }
+    QLabel* totalsDifference() const { return difference_; }
 
     // Shows one buffer row; the amount field being typed into (`typing`) shows its digits without
     // separators.
@@ -103,6 +104,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     QLabel* debitTotal_ = nullptr;
     QLabel* creditTotal_ = nullptr;
+    QLabel* difference_ = nullptr; // "貸借差額" while the totals differ
     int current_ = 0;
 };
 

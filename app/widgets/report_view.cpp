@@ -8,10 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QProgressDialog>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -89,6 +93,37 @@ ReportView::ReportView(reports::Report report, MessageSink& messages, QWidget* p
     preview_->fitToWidth();
     preview_->updatePreview(); // now, so the page count is known before the window shows
     updatePageCount();
+
+    // Until the user scrolls, every layout change (showing, maximising) keeps the top of page 1 in
+    // sight; the view would otherwise centre the document and open on the bottom of the page.
+    if (auto* view = preview_->findChild<QGraphicsView*>()) {
+        view->viewport()->installEventFilter(this);
+        for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
+            connect(bar, &QAbstractSlider::actionTriggered, this, [this] { keepTop_ = false; });
+    }
+}
+
+void ReportView::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    preview_->fitToWidth();
+    showFirstPageTop();
+    QTimer::singleShot(0, this, [this] { showFirstPageTop(); });
+}
+
+bool ReportView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && keepTop_)
+        QTimer::singleShot(0, this, [this] { showFirstPageTop(); });
+    return QDialog::eventFilter(watched, event);
+}
+
+void ReportView::showFirstPageTop() {
+    if (!keepTop_)
+        return;
+    preview_->setCurrentPage(1);
+    if (auto* view = preview_->findChild<QGraphicsView*>()) {
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->minimum());
+    }
 }
 
 QAction* ReportView::addButton(const QString& text, const QString& name) {

@@ -33,6 +33,13 @@ public:
     QString saveXlsx();
     QString saveCsv();
 
+    // Scrolls the preview to the top of page 1 (as it opens, fitted to the window's width).
+    void showFirstPageTop();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QString chooseFile(const QString& caption, const QString& extension, const QString& filter);
     QAction* addButton(const QString& text, const QString& name);
@@ -45,6 +52,7 @@ private:
     QPrintPreviewWidget* preview_ = nullptr;
     QLabel* pages_ = nullptr;
     QToolBar* toolBar_ = nullptr;
+    bool keepTop_ = true; // until the user scrolls
 };
 
 } // namespace koeki::app

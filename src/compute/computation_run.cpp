@@ -42,10 +42,18 @@ void setWorkPeriod(Store& store, util::Date from, util::Date to) {
     tx.commit();
 }
 
-RunResult runComputation(Store& store, const core::Session& session, util::Date from, util::Date to) {
+RunResult runComputation(Store& store, const core::Session& session, util::Date from, util::Date to,
+                         const StepHook& afterStep) {
     Period period{session.fiscalStart, from, to, session.adjustmentChoice, session.unsettledChoice};
     if (!period.fiscalStart.isValid())
         period.fiscalStart = periodDefaults(store).fiscalStart;
+    auto done = [&](std::string_view step) {
+        if (afterStep)
+            afterStep(step);
+    };
+    // The steps write in nested savepoints; only the whole run commits, so a failure half-way
+    // never leaves emptied or half-filled work tables behind.
+    Transaction tx(store);
     // One pass over the unit's lines feeds both the account and the fund figures.
     prepareAccountComputation(store, session);
     AccountComputation accounts(store, period);
@@ -63,12 +71,17 @@ RunResult runComputation(Store& store, const core::Session& session, util::Date 
     accounts.save();
     RunResult result = accounts.result();
     if (!result.ok)
-        return result;
+        return result; // rolled back
+    done("accounts");
     funds.finish();
     funds.save();
+    done("funds");
     buildPropertyList(store);
+    done("property");
     cleanUpAccounts(store);
     cleanUpFunds(store);
+    done("cleanup");
+    tx.commit();
     return result;
 }
 

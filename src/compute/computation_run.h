@@ -5,6 +5,9 @@
 #include "core/session.h"
 #include "store/store.h"
 
+#include <functional>
+#include <string_view>
+
 namespace koeki::compute {
 
 inline constexpr const char* kMsgBadDate = "日付が正しくありません。";
@@ -21,9 +24,15 @@ std::optional<std::string> periodDateRefusal(int year, int month, int day, const
 // Stores the period into the work head (what report headings show).
 void setWorkPeriod(store::Store& store, util::Date from, util::Date to);
 
-// Runs, in order: account figures, fund figures, property inventory list, and the two clean-ups.
-// A run stopped by a sub-account code that cannot be linked fails with its message; callers must
-// then open no report.
-RunResult runComputation(store::Store& store, const core::Session& session, util::Date from, util::Date to);
+// Called after each step of a run with the step's name ("accounts", "funds", "property",
+// "cleanup"); tests throw from it to stop a run half-way.
+using StepHook = std::function<void(std::string_view step)>;
+
+// Runs, in order: account figures, fund figures, property inventory list, and the two clean-ups,
+// in one transaction: a run that fails (an error, or a sub-account code that cannot be linked, whose
+// message it returns) leaves the work tables with the previous run's figures. Callers must then
+// open no report.
+RunResult runComputation(store::Store& store, const core::Session& session, util::Date from, util::Date to,
+                         const StepHook& afterStep = {});
 
 } // namespace koeki::compute

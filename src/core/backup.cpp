@@ -63,6 +63,9 @@ void copyDatabase(Store& store, const std::string& sourceDir, const std::string&
         if (verdict != "ok")
             throw Fault("copy of " + sourceDir + " failed its integrity check: " + verdict);
     }
+    // VACUUM INTO creates the copy with the process's default mode; a backup is as confidential as
+    // the data it copies.
+    fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
     fs::rename(part, target, ec);
     if (ec)
         throw Fault("cannot rename " + part + ": " + ec.message());
@@ -70,9 +73,9 @@ void copyDatabase(Store& store, const std::string& sourceDir, const std::string&
 
 void copyFolderWithDatabases(Store& store, const fs::path& src, const fs::path& dst) {
     std::error_code ec;
-    fs::create_directories(dst, ec);
-    if (ec)
-        throw Fault("cannot create " + dst.string() + ": " + ec.message());
+    util::createPath(dst.string() + "/");
+    if (!fs::is_directory(dst, ec))
+        throw Fault("cannot create " + dst.string());
     for (const auto& entry : fs::directory_iterator(src)) {
         std::string name = entry.path().filename().string();
         if (entry.is_directory()) {
@@ -83,7 +86,27 @@ void copyFolderWithDatabases(Store& store, const fs::path& src, const fs::path& 
             fs::copy_file(entry.path(), dst / name, fs::copy_options::overwrite_existing, ec);
             if (ec)
                 throw Fault("cannot copy " + entry.path().string() + ": " + ec.message());
+            fs::permissions(dst / name, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
         }
+    }
+}
+
+// A backup killed while it copied leaves its unfinished copies ("koeki.db.part" and its WAL files)
+// behind. They lie in the destination, a time-series folder of it, and the data path folders below.
+void removeUnfinishedCopies(const fs::path& destination, int depth = 4) {
+    std::error_code ec;
+    if (depth == 0 || !fs::is_directory(destination, ec))
+        return;
+    const std::string part = std::string(store::kDatabaseFile) + ".part";
+    for (fs::directory_iterator it(destination, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code entryEc;
+        if (it->is_symlink(entryEc))
+            continue;
+        if (it->is_directory(entryEc))
+            removeUnfinishedCopies(it->path(), depth - 1);
+        else if (name == part || name == part + "-wal" || name == part + "-shm" || name == part + "-journal")
+            fs::remove(it->path(), entryEc);
     }
 }
 
@@ -124,6 +147,10 @@ void saveBackupSettings(Store& store, const BackupSettings& settings) {
                {settings.destination, std::int64_t(static_cast<int>(settings.mode))});
 }
 
+void saveBackupMode(Store& store, BackupMode mode) {
+    store.exec("UPDATE " + Store::qualified(Db::HM, "headM") + " SET PM13=?", {std::int64_t(static_cast<int>(mode))});
+}
+
 std::string finalDestination(const std::string& destination, BackupMode mode, const Timestamp& at) {
     std::string base = withoutSlash(destination);
     if (mode == BackupMode::Overwrite || !at.date.isValid())
@@ -147,6 +174,7 @@ BackupResult runBackup(Store& store, const Session& session, const std::string& 
         auto rel = fs::relative(target, source, ec);
         if (!ec && !rel.empty() && rel.native().rfind("..", 0) != 0)
             throw Fault("the destination lies inside the data path");
+        removeUnfinishedCopies(withoutSlash(destination));
         copyFolderWithDatabases(store, source, target);
     } catch (const std::exception& e) {
         // The technical detail is for the log; the user reads what to do.
@@ -159,6 +187,56 @@ BackupResult runBackup(Store& store, const Session& session, const std::string& 
 
 namespace {
 
+// The rows of a table (read from the table itself, never through an index that may be the damaged
+// part) into a new table without indexes. Throws when a row cannot be read: then nothing is changed.
+store::TableDef copyReadableRows(Store& store, Db db, const std::string& name, const std::string& tmp) {
+    auto def = store.tableDef(db, name);
+    store.dropTable(db, tmp);
+    auto copy = def;
+    copy.name = tmp;
+    copy.indexes.clear();
+    store.createTable(db, copy);
+    store.exec("INSERT OR IGNORE INTO " + Store::qualified(db, tmp) + " SELECT * FROM " + Store::qualified(db, name) +
+               " NOT INDEXED");
+    return def;
+}
+
+// A damaged table whose rows can all be read is rebuilt without walking its pages again (dropping it
+// fails on a damaged index page): its rows are copied, its schema entries (table and indexes) are
+// removed without touching its pages, the database is opened again, and VACUUM leaves the orphaned
+// pages behind.
+void rebuildTableAroundDamage(Store& store, Db db, const std::string& name) {
+    std::string tmp = name + "$repair";
+    store::TableDef def;
+    {
+        Transaction tx(store);
+        def = copyReadableRows(store, db, name, tmp);
+        store.exec("PRAGMA writable_schema=ON");
+        try {
+            store.exec("DELETE FROM " + Store::qualified(db, "sqlite_master") + " WHERE tbl_name=? COLLATE NOCASE",
+                       {name});
+        } catch (...) {
+            store.exec("PRAGMA writable_schema=OFF");
+            throw;
+        }
+        store.exec("PRAGMA writable_schema=OFF");
+        tx.commit();
+    }
+    const std::string dir = store.directory(db);
+    store.attach(db, dir); // reads the schema as it now stands
+    // A fresh file first: the orphaned pages must not meet new ones.
+    store.exec("VACUUM " + Store::quoteIdent(store::dbName(db)));
+    try {
+        Transaction tx(store);
+        store.renameTable(db, tmp, name);
+        store.createMissingIndexes(db, def);
+        tx.commit();
+    } catch (...) {
+        store.renameTable(db, tmp, name); // the rows at least keep their table's name
+        throw;
+    }
+}
+
 // Checks one table; a damaged one is rebuilt from whatever rows can still be read. Returns the
 // problem found, or an empty text.
 std::string repairTable(Store& store, Db db, const std::string& table) {
@@ -169,24 +247,13 @@ std::string repairTable(Store& store, Db db, const std::string& table) {
                                 Store::quoteIdent(name) + ")");
         if (rows.empty() || store::asText(rows.front().at(0)) != "ok")
             problem = "integrity";
+    } catch (const store::StoreBusy&) {
+        throw;
     } catch (const std::exception& e) {
         problem = e.what();
     }
     if (!problem.empty()) {
-        Transaction tx(store);
-        auto def = store.tableDef(db, name);
-        std::string tmp = name + "$repair";
-        store.dropTable(db, tmp);
-        auto copy = def;
-        copy.name = tmp;
-        copy.indexes.clear();
-        store.createTable(db, copy);
-        store.exec("INSERT OR IGNORE INTO " + Store::qualified(db, tmp) + " SELECT * FROM " +
-                   Store::qualified(db, name));
-        store.dropTable(db, name);
-        store.renameTable(db, tmp, name);
-        store.createMissingIndexes(db, def);
-        tx.commit();
+        rebuildTableAroundDamage(store, db, name);
     }
     store.exec("REINDEX " + Store::qualified(db, name));
     return problem;
@@ -218,7 +285,8 @@ std::string repairTables(Store& store) {
                 continue;
             try {
                 repairTable(store, db, tables[i]);
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                std::cerr << "koeki: repair of " << tables[i] << " failed: " << e.what() << "\n";
                 failed.push_back(tables[i]);
             }
         }

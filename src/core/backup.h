@@ -37,7 +37,11 @@ struct BackupSettings {
 // The destination proposed when none was used before.
 std::string defaultBackupDestination();
 BackupSettings loadBackupSettings(store::Store& store);
+// Stores both; a destination is stored only after a verified backup into it, so a folder that
+// failed never becomes the next proposal.
 void saveBackupSettings(store::Store& store, const BackupSettings& settings);
+// The mode alone (the backup window stores it whenever it closes).
+void saveBackupMode(store::Store& store, BackupMode mode);
 
 // The destination without its trailing "/", followed in time-series mode by
 // "/2016年05月26日14時05分".
@@ -50,7 +54,8 @@ struct BackupResult {
 };
 
 // Copies the data path folder into the final destination. Databases are copied consistently while
-// they are open and each copy is checked before the backup counts as done.
+// they are open and each copy is checked before the backup counts as done. Unfinished copies left in
+// the destination by a backup that was killed are removed first.
 BackupResult runBackup(store::Store& store, const Session& session, const std::string& destination, BackupMode mode,
                        const Timestamp& at);
 

@@ -93,9 +93,7 @@ void installProgramDirectory(Store& store, const std::string& programDirectory) 
     std::string dir = programDirectory;
     if (dir.empty() || dir.back() != '/')
         dir += '/';
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    fs::create_directories(dir + "WKData", ec);
+    util::createPath(dir + "WKData/");
     store.attach(Db::HM, dir);
     store::schema::runProgramDirectoryStep(store);
     Transaction tx(store);
@@ -197,6 +195,8 @@ bool initialiseDataPath(Store& store, Session& session, util::Date today) {
         store.attach(Db::AAA, dataDir);
         try {
             store::schema::runDataPathStep(store);
+        } catch (const store::StoreBusy&) {
+            throw;
         } catch (const std::exception&) {
             // An older layout that cannot be upgraded shows up when its table is opened.
         }
@@ -239,6 +239,8 @@ bool initialiseDataPath(Store& store, Session& session, util::Date today) {
         }
         prepareTaxClassLabels(store, session);
         return true;
+    } catch (const store::StoreBusy&) {
+        throw; // the path is fine: another process holds the data
     } catch (const std::exception&) {
         return false;
     }

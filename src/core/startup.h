@@ -11,7 +11,6 @@ namespace koeki::core {
 inline constexpr const char* kMsgNoEnvironment = "実行できる環境ではありませんので、終了します。";
 inline constexpr const char* kMsgWrongPassword = "ユーザーパスワードが違いますので、終了します。";
 inline constexpr const char* kMsgBadDataPath = "データパス名が不正ですので、データパス名の設定で確認してください。　";
-inline constexpr const char* kReleaseDateText = "最新更新日2016年05月26日";
 
 // Creates the program directory for a new installation: headM with its single row, Regist,
 // PathRec, the template charts Data1/ and Data2/, and the work directory. Running it again
@@ -38,7 +37,8 @@ bool dataPathNeedsDialog(const Session& session); // empty, or its folder is mis
 bool registerCorporationName(store::Store& store, Session& session, const std::string& typed);
 
 // (Re)binds AAA and WWW, creates or upgrades the tables, fills the unit choice and clears the
-// current unit. Returns false after an error (the caller shows kMsgBadDataPath).
+// current unit. Returns false after an error (the caller shows kMsgBadDataPath); a database that
+// another process keeps locked throws store::StoreBusy instead, since the path is not at fault.
 bool initialiseDataPath(store::Store& store, Session& session, util::Date today);
 
 // The fiscal year used when a data path is new: 1 April of today's year, a year earlier in

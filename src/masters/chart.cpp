@@ -61,6 +61,33 @@ bool exists(Store& store, const std::string& sql, const std::vector<Value>& para
     return store.queryOne(sql, params).has_value();
 }
 
+// A new code for an account takes its sub-accounts, its fund lines (linked by the same code), the
+// units' rows (opening balances, budgets, per-unit sub-account names) and the voucher lines along, as
+// the code renumbering does, so nothing stays behind on the old code. Unit rows and sub-accounts left
+// on the new code by an account deleted earlier are stale: they give way.
+void carryAccountCode(Store& store, const std::string& from, const std::string& to) {
+    store.exec("DELETE FROM " + hojokamoku() + " WHERE kamoku_CD=?", {to});
+    store.exec("UPDATE " + hojokamoku() + " SET kamoku_CD=? WHERE kamoku_CD=?", {to, from});
+    store.exec("UPDATE " + kamoku2() + " SET code=? WHERE code=?", {to, from});
+    if (store.tableExists(Db::AAA, "Mkamoku2"))
+        store.exec("UPDATE " + Store::qualified(Db::AAA, "Mkamoku2") + " SET code=? WHERE code=?", {to, from});
+    // A template folder has neither unit rows nor vouchers.
+    if (store.tableExists(Db::AAA, "Mkamoku")) {
+        store.exec("DELETE FROM " + Store::qualified(Db::AAA, "Mkamoku") + " WHERE code=?", {to});
+        store.exec("UPDATE " + Store::qualified(Db::AAA, "Mkamoku") + " SET code=? WHERE code=?", {to, from});
+    }
+    if (store.tableExists(Db::AAA, "Mhojokamoku")) {
+        store.exec("DELETE FROM " + Store::qualified(Db::AAA, "Mhojokamoku") + " WHERE kamoku_CD=?", {to});
+        store.exec("UPDATE " + Store::qualified(Db::AAA, "Mhojokamoku") + " SET kamoku_CD=? WHERE kamoku_CD=?",
+                   {to, from});
+    }
+    if (store.tableExists(Db::AAA, "denpyou1")) {
+        std::string d = Store::qualified(Db::AAA, "denpyou1");
+        store.exec("UPDATE " + d + " SET Lcode=? WHERE Lcode=?", {to, from});
+        store.exec("UPDATE " + d + " SET Rcode=? WHERE Rcode=?", {to, from});
+    }
+}
+
 } // namespace
 
 std::vector<Account> accounts(Store& store) {
@@ -111,7 +138,7 @@ std::optional<std::string> saveAccount(Store& store, const Account& a, const std
                        "WHERE code=?",
                    values);
         if (a.code != originalCode)
-            store.exec("UPDATE " + hojokamoku() + " SET kamoku_CD=? WHERE kamoku_CD=?", {a.code, originalCode});
+            carryAccountCode(store, originalCode, a.code);
     } else {
         store.exec("INSERT INTO " + kamoku() + " (code, \"科目名\", " + kFlagColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?)",
                    values);

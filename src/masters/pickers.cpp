@@ -90,6 +90,13 @@ std::size_t nearestRow(const std::vector<PickerRow>& rows, const std::string& ke
     return rows.empty() ? 0 : rows.size() - 1;
 }
 
+std::size_t nearestChoosableRow(const std::vector<PickerRow>& rows, const std::string& key) {
+    for (std::size_t i = nearestRow(rows, key); i < rows.size(); ++i)
+        if (rows[i].choosable && rows[i].key >= key)
+            return i;
+    return nearestRow(rows, key);
+}
+
 PickerAction pickerKey(const std::vector<PickerRow>& rows, std::size_t current, std::string& jumpText, PickerKey key,
                        char digit) {
     if (rows.empty())

@@ -47,6 +47,9 @@ PickerAction pickerKey(const std::vector<PickerRow>& rows, std::size_t current, 
 // The first row at or after `key` (keys compare as text; numeric keys compare as numbers); the last
 // row when none.
 std::size_t nearestRow(const std::vector<PickerRow>& rows, const std::string& key, bool numeric = false);
+// A typed start of a code: the first row at or after it that can be chosen (headings and totals are
+// passed over), else the nearest row.
+std::size_t nearestChoosableRow(const std::vector<PickerRow>& rows, const std::string& key);
 
 // The account picker's "表示選択" and the display window's "伝票入力時": Regist row 2, P1.
 int displayChoice(store::Store& store); // 0 all, 1 only the marked accounts

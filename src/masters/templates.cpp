@@ -2,6 +2,7 @@
 
 #include "store/schema.h"
 #include "store/table_csv.h"
+#include "util/files.h"
 
 #include <filesystem>
 
@@ -16,7 +17,7 @@ void installTemplates(const std::string& programDirectory) {
         home += '/';
     for (int chart : {1, 2}) {
         std::string dir = home + "Data" + std::to_string(chart) + "/";
-        std::filesystem::create_directories(dir);
+        util::createPath(dir);
         Store store;
         store.attach(Db::AAA, dir);
         if (store.tableExists(Db::AAA, "kamoku") && store.rowCount(Db::AAA, "kamoku") > 0)

@@ -5,14 +5,44 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace koeki::store {
 
 namespace {
 
+[[noreturn]] void raise(const std::string& detail, int code) {
+    const int primary = code & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        throw StoreBusy(detail, code);
+    throw StoreError(detail, code);
+}
+
 [[noreturn]] void fail(sqlite3* db, const std::string& context) {
     int code = db ? sqlite3_extended_errcode(db) : SQLITE_ERROR;
     std::string msg = db ? sqlite3_errmsg(db) : "no connection";
-    throw StoreError(context + ": " + msg, code);
+    raise(context + ": " + msg, code);
+}
+
+// Accounting data is confidential: a database this program creates is readable by its owner only
+// (an empty file is a valid empty database), and its WAL files, which SQLite creates with the
+// database's mode, follow it; so do WAL files left by an earlier version.
+void createPrivateFile(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void keepPrivate(const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto mode = fs::status(file, ec).permissions();
+    if (ec)
+        return;
+    for (const char* sidecar : {"-wal", "-shm"})
+        if (fs::exists(file + sidecar, ec))
+            fs::permissions(file + sidecar, mode, fs::perm_options::replace, ec);
 }
 
 // Percent-encodes a path for an SQLite "file:" URI.
@@ -159,8 +189,8 @@ Store::Store() {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
     if (sqlite3_open_v2(":memory:", &db_, flags, nullptr) != SQLITE_OK)
         fail(db_, "open");
-    // A locked database is retried for 1.5 s: fifteen retries 100 ms apart.
-    sqlite3_busy_timeout(db_, 1500);
+    // A database locked by another process is waited for a few seconds before the user is told.
+    sqlite3_busy_timeout(db_, 5000);
     exec("PRAGMA temp_store=MEMORY");
 }
 
@@ -182,6 +212,8 @@ void Store::attach(Db db, const std::string& directory, bool mustExist) {
         if (!std::filesystem::is_directory(dir.empty() ? "." : dir, ec))
             throw StoreError("no directory " + dir, SQLITE_CANTOPEN);
     }
+    if (!mustExist)
+        createPrivateFile(file);
     exec(std::string("ATTACH DATABASE ? AS ") + dbName(db), {target});
     dirs_[index(db)] = dir;
     attached_[index(db)] = true;
@@ -198,6 +230,7 @@ void Store::attach(Db db, const std::string& directory, bool mustExist) {
         detach(db);
         throw;
     }
+    keepPrivate(file);
 }
 
 void Store::detach(Db db) {
@@ -222,7 +255,7 @@ void Store::exec(std::string_view sql, const std::vector<Value>& params) {
         if (sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
             std::string msg = err ? err : "";
             sqlite3_free(err);
-            throw StoreError("exec [" + std::string(sql.substr(0, 200)) + "]: " + msg, sqlite3_extended_errcode(db_));
+            raise("exec [" + std::string(sql.substr(0, 200)) + "]: " + msg, sqlite3_extended_errcode(db_));
         }
         return;
     }

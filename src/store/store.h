@@ -4,6 +4,7 @@
 // Every value from outside reaches SQL as a bound parameter; identifiers built here are quoted.
 #include "store/table_def.h"
 #include "store/value.h"
+#include "util/errors.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -29,6 +30,22 @@ public:
     int code() const { return code_; }
 
 private:
+    int code_;
+};
+
+inline constexpr const char* kMsgDataBusy =
+    "他の処理がデータを使用中です。しばらくしてからもう一度実行してください。";
+
+// A database that another process kept locked past the busy timeout: nothing is wrong with the
+// data or its path, the user can only wait and try again.
+class StoreBusy : public Refusal {
+public:
+    StoreBusy(std::string detail, int code) : Refusal(kMsgDataBusy), detail_(std::move(detail)), code_(code) {}
+    const std::string& detail() const { return detail_; }
+    int code() const { return code_; }
+
+private:
+    std::string detail_;
     int code_;
 };
 

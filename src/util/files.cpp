@@ -38,8 +38,11 @@ bool createPath(const std::string& p) {
             std::error_code ec;
             if (prefix == "/" || fs::exists(prefix, ec))
                 continue;
-            if (fs::create_directory(prefix, ec) && !ec)
+            if (fs::create_directory(prefix, ec) && !ec) {
+                // Folders of accounting data are the owner's alone.
+                fs::permissions(prefix, fs::perms::owner_all, fs::perm_options::replace, ec);
                 created = true;
+            }
         }
     } catch (...) {
         // Out of memory for a path: report what was done so far, as for any other failure.

@@ -7,7 +7,8 @@
 namespace koeki::util {
 
 // Creates every missing folder named by a prefix of p that ends in "/": "a/b/" creates a and a/b,
-// "a/b" only a. Returns true when at least one folder was created. Never throws.
+// "a/b" only a. New folders are readable by their owner only (0700). Returns true when at least
+// one folder was created. Never throws.
 bool createPath(const std::string& p);
 
 // Copies srcFolder/name to dstFolder/name, creating dstFolder and replacing an existing file.

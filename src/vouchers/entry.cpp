@@ -13,24 +13,28 @@ using store::Transaction;
 using store::Value;
 using util::Money;
 
-std::optional<AccountChoice> entryAccount(Store& store, const std::string& code) {
+EntryAccountLookup lookupEntryAccount(Store& store, const std::string& code) {
     auto r = store.queryOne("SELECT code, \"科目名\", FlgA, FlgB, FlgD, FlgF, FlgH FROM " +
                                 Store::qualified(Db::WWW, "kamoku") + " WHERE code=?",
                             {code});
     if (!r)
-        return std::nullopt;
+        return {std::nullopt, kMsgUnknownAccountCode};
     if (r->isNull("FlgA") || r->getInt("FlgA") != 0)
-        return std::nullopt;
+        return {std::nullopt, kMsgHeadingAccount};
     std::int64_t h = r->getInt("FlgH");
     if (r->getInt("FlgB") == 2 && h >= 21 && h <= 49)
-        return std::nullopt;
+        return {std::nullopt, kMsgLinkedAccount};
     AccountChoice a;
     a.code = r->getText("code");
     a.name = util::removeBlanks(r->getText("科目名"));
     a.hasSubAccounts = r->getInt("FlgD") == 1;
     if (!r->isNull("FlgF"))
         a.defaultTax = static_cast<int>(r->getInt("FlgF"));
-    return a;
+    return {a, ""};
+}
+
+std::optional<AccountChoice> entryAccount(Store& store, const std::string& code) {
+    return lookupEntryAccount(store, code).account;
 }
 
 std::optional<std::string> entrySubAccountName(Store& store, const std::string& accountCode,

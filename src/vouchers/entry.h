@@ -54,6 +54,18 @@ struct AccountChoice {
 // Looks the code up in the working copy; nullopt when it is missing or may not be posted in entry
 // (a total or heading, or a link-number account of the net-asset statement).
 std::optional<AccountChoice> entryAccount(store::Store& store, const std::string& code);
+// The same, with the reason shown in the window's status line when the code is not taken.
+inline constexpr const char* kMsgUnknownAccountCode = "科目コードが登録されていません";
+inline constexpr const char* kMsgHeadingAccount = "合計・見出しの科目ですので、仕訳には使えません";
+inline constexpr const char* kMsgLinkedAccount = "資金収支の連携科目ですので、仕訳には使えません";
+struct EntryAccountLookup {
+    std::optional<AccountChoice> account;
+    std::string refusal; // empty when taken
+};
+EntryAccountLookup lookupEntryAccount(store::Store& store, const std::string& code);
+
+// A sub-account code that the account's sub-accounts do not hold.
+inline constexpr const char* kMsgBadSubAccountCode = "補助科目コードが不正です。";
 // The sub-account's name in the working copy, or nullopt.
 std::optional<std::string> entrySubAccountName(store::Store& store, const std::string& accountCode,
                                                const std::string& subCode);

@@ -124,6 +124,11 @@ std::vector<LoadedLine> readVoucher(Store& store, int number) {
     return out;
 }
 
+std::string unbalancedMessage(Money debit, Money credit) {
+    const Money difference = debit > credit ? debit - credit : credit - debit;
+    return std::string(kMsgIncomplete) + "\n貸借差額：" + util::formatAmount(difference);
+}
+
 std::optional<ValidationFailure> validateVoucher(Store& store, Voucher& v, util::Date fiscalStart) {
     if (!v.date.isValid())
         return ValidationFailure{"[エラー] 日付が正しくありません。", true, 0};
@@ -196,7 +201,7 @@ std::optional<ValidationFailure> validateVoucher(Store& store, Voucher& v, util:
         credit += line.credit.amount.value_or(Money());
     }
     if (debit != credit)
-        return ValidationFailure{kMsgIncomplete, true, 0};
+        return ValidationFailure{unbalancedMessage(debit, credit), true, 0};
     return std::nullopt;
 }
 

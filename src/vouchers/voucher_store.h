@@ -14,6 +14,8 @@ inline constexpr const char* kMsgWriteErrorB = "書込み時のエラーB　　�
 inline constexpr const char* kMsgWriteErrorD = "書込み時のエラーD　　トキノハ舎にご連絡ください。";
 inline constexpr const char* kMsgBeforeFiscalStart = "会計期首よりも古い年月日になっていますので、訂正してください。";
 inline constexpr const char* kMsgIncomplete = "伝票が不備ですから登録できません。";
+// The refusal of a voucher whose totals differ: kMsgIncomplete and the difference ("貸借差額：100").
+std::string unbalancedMessage(util::Money debit, util::Money credit);
 inline constexpr const char* kMsgConfirmRangeDelete = "指定した範囲の伝票を削除します。";
 inline constexpr const char* kMsgConfirmRenumber = "伝票番号を日付順に付け直します。";
 

@@ -4,6 +4,7 @@
 #include "core/directories.h"
 #include "store/schema.h"
 #include "util/errors.h"
+#include "util/files.h"
 #include "util/text.h"
 #include "yearend/unit_total.h"
 
@@ -143,6 +144,10 @@ std::optional<std::string> boundaryRefusal(Store& store, util::Date fiscalStart,
 void copyDataPath(Store& store, const std::string& sourceDir, const std::string& targetDir) {
     std::string db = targetDir + store::kDatabaseFile;
     store.exec("VACUUM \"AAA\" INTO ?", {db});
+    // As confidential as the data path it copies (VACUUM INTO takes the process's default mode).
+    const auto owner = fs::perms::owner_read | fs::perms::owner_write;
+    std::error_code mode;
+    fs::permissions(db, owner, fs::perm_options::replace, mode);
     for (const auto& entry : fs::directory_iterator(withoutSlash(sourceDir))) {
         std::string name = entry.path().filename().string();
         if (!entry.is_regular_file() || name.rfind(store::kDatabaseFile, 0) == 0)
@@ -151,6 +156,7 @@ void copyDataPath(Store& store, const std::string& sourceDir, const std::string&
         fs::copy_file(entry.path(), fs::path(targetDir) / name, fs::copy_options::overwrite_existing, ec);
         if (ec)
             throw Fault("cannot copy " + entry.path().string() + ": " + ec.message());
+        fs::permissions(fs::path(targetDir) / name, owner, fs::perm_options::replace, mode);
     }
 }
 
@@ -304,8 +310,8 @@ NewYearResult runNewFiscalYear(Store& store, core::Session& session, const NewYe
     util::Date fiscalStart = dataPathFiscalStart(store);
 
     std::error_code ec;
-    fs::create_directories(withoutSlash(targetDir), ec);
-    if (ec || !fs::is_directory(withoutSlash(targetDir))) {
+    util::createPath(withoutSlash(targetDir) + "/"); // new folders are the owner's alone
+    if (!fs::is_directory(withoutSlash(targetDir), ec)) {
         result.message = kMsgCannotCreateNewFolder;
         result.message += "\r\n";
         result.message += targetDir;

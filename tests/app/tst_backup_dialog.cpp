@@ -190,6 +190,9 @@ private slots:
         QTest::newRow("overwrite, Esc") << 0 << "escape";
     }
 
+    // A destination that never took a verified copy used to be stored all the same ("/" after a
+    // refused backup became the next proposal): closing keeps the mode, and the destination only
+    // once a backup into it was verified.
     void closingStoresTheDestinationAndTheMode() {
         QFETCH(int, storedMode);
         QFETCH(QString, closeBy);
@@ -205,9 +208,21 @@ private slots:
         QVERIFY(!dialog->isVisible());
 
         const auto settings = core::loadBackupSettings(install_->setupStore());
-        QCOMPARE(settings.destination, std::string("/mnt/新しい/"));
+        QCOMPARE(settings.destination, std::string("/mnt/old/"));
         QCOMPARE(int(settings.mode), 1 - storedMode);
         QVERIFY(run_->messages.messages().isEmpty());
+
+        // A refused one leaves it too; a verified one is kept.
+        auto again = open();
+        again->destinationEdit()->setText(QStringLiteral("/"));
+        QTest::mouseClick(again->executeButton(), Qt::LeftButton);
+        QTest::keyClick(again.get(), Qt::Key_Escape);
+        QCOMPARE(core::loadBackupSettings(install_->setupStore()).destination, std::string("/mnt/old/"));
+        QTemporaryDir dest;
+        auto third = open();
+        third->destinationEdit()->setText(dest.path() + QStringLiteral("/"));
+        QTest::mouseClick(third->executeButton(), Qt::LeftButton);
+        QCOMPARE(core::loadBackupSettings(install_->setupStore()).destination, dest.path().toStdString() + "/");
     }
 };
 

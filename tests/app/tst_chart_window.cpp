@@ -256,6 +256,56 @@ private slots:
 
     // A post the chart refuses shows its message, stores nothing and keeps the cursor on the row,
     // still in edit, whether the row is left or "確定" is pressed.
+    // A code changed in the grid used to lose the units' opening balances and budgets when the window
+    // closed, and left the vouchers on the old code.
+    void codeChangedInTheGridKeepsFiguresAndVouchers() {
+        db().exec(R"(UPDATE "AAA"."Mkamoku" SET "期首繰越"=50000, "当初予算"=70000 WHERE B_ID=1 AND code='41100')");
+        db().exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, RHcode, Lkingaku, Rkingaku, FlgT)
+                     VALUES (10001, 1, 20160401, '11110', '41100', '001', 100, 100, 1))");
+        auto w = open();
+        EntryGrid* grid = w->accountGrid();
+        editCell(grid, rowWith(grid->model(), 0, "41100"), 0, "11110"); // taken
+        button(w.get(), "navPost")->click();
+        QCOMPARE(run_->messages.texts(), QStringList{QString::fromUtf8(masters::kMsgDuplicateAccountCode)});
+        run_->messages.clear();
+        editCell(grid, grid->currentIndex().row(), 0, "41150");
+        button(w.get(), "navPost")->click();
+        QVERIFY(run_->messages.messages().isEmpty());
+        settle();
+        QCOMPARE(rowWith(w->fundGrid()->model(), 1, "41150"), 0); // the fund page follows
+        button(w.get(), "close")->click();
+        settle();
+        QCOMPARE(text(R"(SELECT "期首繰越" || '/' || "当初予算" FROM "AAA"."Mkamoku" WHERE B_ID=1 AND code='41150')"),
+                 std::string("50000/70000"));
+        QCOMPARE(text(R"(SELECT count(*) FROM "AAA"."Mkamoku" WHERE code='41100')"), std::string("0"));
+        QCOMPARE(text(R"(SELECT Rcode || '-' || RHcode FROM "AAA"."denpyou1" WHERE SNo=10001)"), std::string("41150-001"));
+        QCOMPARE(text(R"(SELECT count(*) FROM "AAA"."kamoku2" WHERE code='41150')"), std::string("2"));
+        QCOMPARE(text(R"(SELECT "補助科目名" FROM "AAA"."Mhojokamoku" WHERE B_ID=1 AND kamoku_CD='41150' AND hojo_CD='001')"),
+                 std::string("正会員（一般）"));
+    }
+
+    // Names were cut silently on save; typing stops at the stored width, counted in CP932 bytes.
+    void namesStopAtTheirStoredWidth_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("full-width: 20 of 25") << QString(25, QChar(0x3042)) << QString(20, QChar(0x3042));
+        QTest::newRow("ASCII: 40 of 45") << QString(45, QLatin1Char('A')) << QString(40, QLatin1Char('A'));
+        QTest::newRow("mixed: the wide character that does not fit")
+            << QString(39, QLatin1Char('A')) + QChar(0x3042) + QLatin1Char('B')
+            << QString(39, QLatin1Char('A')) + QLatin1Char('B');
+    }
+
+    void namesStopAtTheirStoredWidth() {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        auto w = open();
+        EntryGrid* grid = w->accountGrid();
+        const int row = rowWith(grid->model(), 0, "41100");
+        editCell(grid, row, 1, typed);
+        button(w.get(), "navPost")->click();
+        QCOMPARE(QString::fromStdString(masters::account(db(), "41100")->name), kept);
+    }
+
     void refusedPostStaysInEdit_data() {
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("column");

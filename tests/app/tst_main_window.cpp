@@ -2,6 +2,8 @@
 // the refusals of start-up, and the commit of a clicked unit before a button's work.
 #include "app_fixture.h"
 
+#include "widgets/enter_clicks.h"
+
 #include "core/backup.h"
 #include "core/main_window.h"
 #include "core/passwords.h"
@@ -9,9 +11,11 @@
 #include "core/unit_choice.h"
 #include "widgets/program_font.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStandardItemModel>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -352,6 +356,60 @@ private slots:
         this->button(button)->click();
         QCOMPARE(opened, window);
         QVERIFY(run_->messages.messages().isEmpty());
+    }
+
+    // For the documentation, on a real display:
+    //   xvfb-run -a -s "-screen 0 1366x768x24" env KOEKI_SCREENSHOT_DIR=<folder> tests/tst_main_window screenshot
+    void screenshot() {
+        const QString dir = qEnvironmentVariable("KOEKI_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("KOEKI_SCREENSHOT_DIR is not set");
+        QCOMPARE(start("4817"), StartupController::Outcome::Ready);
+        clickEntry(1);
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QTest::qWait(200);
+        QVERIFY(window_->grab().save(QDir(dir).filePath(QStringLiteral("main-window.png"))));
+    }
+
+    // Enter on a focused menu button did nothing (only Space clicked it).
+    void enterClicksTheFocusedButton_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    }
+
+    void enterClicksTheFocusedButton() {
+        QFETCH(int, key);
+        app::installEnterClicksButtons(*qApp);
+        QCOMPARE(start("4817"), StartupController::Outcome::Ready);
+        QString opened;
+        testing::whenModalOpens([&](QDialog* dialog) {
+            opened = dialog->objectName();
+            // Enter on the dialog's own focused Cancel button closes it as a click would.
+            auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("cancel"));
+            if (cancel) {
+                cancel->setFocus();
+                QTest::keyClick(cancel, Qt::Key_Return);
+            }
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        button("backup")->setFocus();
+        QTest::keyClick(button("backup"), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(opened, QStringLiteral("TdataBackUpB"));
+        QVERIFY(run_->messages.messages().isEmpty());
+    }
+
+    // The banner named a date of another program's release; it names this build.
+    void bannerShowsTheVersionAndBuildDate() {
+        QCOMPARE(start("4817"), StartupController::Outcome::Ready);
+        auto* release = window_->findChild<QLabel*>(QStringLiteral("bannerRelease"));
+        QVERIFY(release);
+        QVERIFY2(QRegularExpression(QStringLiteral("^Koeki バージョン \\d+\\.\\d+.*（ビルド日 \\d{4}年\\d{2}月\\d{2}日）$"))
+                     .match(release->text())
+                     .hasMatch(),
+                 qPrintable(release->text()));
+        QVERIFY(!release->text().contains(QStringLiteral("2016年05月26日")));
     }
 
     // WKTBL0 numbered 3, 7, 12 shows whether the repair ran: it numbers them 1, 2, 3.

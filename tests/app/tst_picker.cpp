@@ -125,8 +125,11 @@ private slots:
                                                                      << "9E" << true << "51200";
         QTest::newRow("a letter moves on") << "10110"
                                            << "a" << true << "12100";
-        QTest::newRow("the start is the nearest code at or after it") << "5"
-                                                                      << "" << true << "50000";
+        // A typed start stopped on a heading: it stops on the first account that can be chosen.
+        QTest::newRow("a typed start stops on the first choosable code at or after it") << "5"
+                                                                                      << "" << true << "50100";
+        QTest::newRow("a whole code is the start itself") << "50000"
+                                                          << "" << true << "50000";
     }
 
     void accountPickerKeys() {

@@ -8,9 +8,12 @@
 #include "widgets/entry_grid.h"
 #include "widgets/program_font.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 
 using namespace koeki;
@@ -87,6 +90,8 @@ private slots:
         core::readProgramHeader(run_->store, run_->session);
         QVERIFY(core::initialiseDataPath(run_->store, run_->session, testing::fixtureToday()));
         store().exec(R"(UPDATE "AAA"."BUMON" SET "Bumonmei"='法人全体' WHERE code=0)");
+        if (!qEnvironmentVariable("KOEKI_SCREENSHOT_DIR").isEmpty())
+            store().exec(R"(UPDATE "AAA"."BUMON" SET "Bumonmei"='事業会計' || code WHERE code>=4)");
         store().exec(R"(INSERT INTO "AAA"."kamoku" (code, "科目名", FlgA, FlgB, A01) VALUES
             ('10110', '現金', 0, 1, NULL),
             ('50000', '事業費', 3, 2, NULL),
@@ -225,9 +230,15 @@ private slots:
         QVERIFY(fixed->isVisible());
         QVERIFY2(grid->viewport()->width() < 1200, "the grid must be narrower than its columns");
         grid->setCurrentIndex(grid->model()->index(Supplies, unitColumn(1)));
+        // The scrolling part starts with a whole column: none stands half under the fixed ones
+        // (its title's tail showed beside 合計).
         auto inSight = [&] {
             const QRect cell = grid->visualRect(grid->currentIndex());
-            return cell.left() >= fixed->width() && cell.right() < grid->viewport()->width();
+            QHeaderView* header = grid->horizontalHeader();
+            const int atEdge = header->logicalIndexAt(fixed->width());
+            const bool whole = atEdge < 0 || header->sectionViewportPosition(atEdge) >= fixed->width() ||
+                               atEdge < RatioWindow::ColFirstUnit;
+            return whole && cell.left() >= fixed->width() && cell.right() < grid->viewport()->width();
         };
         for (int unit = 2; unit <= 20; ++unit) {
             QTest::keyClick(grid, Qt::Key_Right);
@@ -237,12 +248,40 @@ private slots:
             QTest::keyClick(grid, Qt::Key_Left);
             QVERIFY2(inSight(), qPrintable(QStringLiteral("left to A%1").arg(unit)));
         }
+        // Dragging the scroll bar lands on a column too.
+        for (int step = 1; step < 200; step += 37) {
+            grid->horizontalScrollBar()->setValue(step);
+            QHeaderView* header = grid->horizontalHeader();
+            const int atEdge = header->logicalIndexAt(fixed->width());
+            QVERIFY2(header->sectionViewportPosition(atEdge) == fixed->width() ||
+                         grid->horizontalScrollBar()->value() == grid->horizontalScrollBar()->maximum(),
+                     qPrintable(QStringLiteral("scrolled to %1").arg(step)));
+        }
         // From A20 through A00 of the next row back to A01.
         grid->setCurrentIndex(grid->model()->index(Supplies, unitColumn(20)));
         QTest::keyClick(grid, Qt::Key_Return);
         QTest::keyClick(grid, Qt::Key_Return);
         QCOMPARE(grid->currentIndex(), grid->model()->index(Postage, unitColumn(1)));
         QVERIFY(inSight());
+    }
+
+    // For the documentation, on a real display, scrolled to the right:
+    //   xvfb-run -a -s "-screen 0 1366x768x24" env KOEKI_SCREENSHOT_DIR=<folder> tests/tst_ratio_window screenshot
+    void screenshot() {
+        const QString dir = qEnvironmentVariable("KOEKI_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("KOEKI_SCREENSHOT_DIR is not set");
+        open();
+        window_->resize(1000, 500);
+        app::EntryGrid* grid = window_->grid();
+        grid->setCurrentIndex(grid->model()->index(Supplies, unitColumn(1)));
+        for (int unit = 2; unit <= 12; ++unit)
+            QTest::keyClick(grid, Qt::Key_Right);
+        QTest::qWait(200);
+        QVERIFY(window_->grab().save(QDir(dir).filePath(QStringLiteral("ratio-window-scrolled.png"))));
+        grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+        QTest::qWait(200);
+        QVERIFY(window_->grab().save(QDir(dir).filePath(QStringLiteral("ratio-window-scrolled-end.png"))));
     }
 
     void exportsTheGrid() {

@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPrintPreviewWidget>
 #include <QScreen>
@@ -54,6 +56,31 @@ private slots:
         for (const char* name : {"printAction", "pdfAction", "xlsxAction", "csvAction", "zoomInAction", "zoomOutAction",
                                  "fitWidthAction", "closeAction"})
             QVERIFY2(view.findChild<QAction*>(QString::fromLatin1(name)), name);
+    }
+
+    // The preview used to open scrolled to the bottom of the page.
+    void opensAtTheTopOfTheFirstPageFittedToTheWidth() {
+        app::RecordingMessageSink messages;
+        app::ReportView view(test::sampleTrialBalance(60), messages);
+        view.resize(900, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.resize(1000, 700); // maximising arrives as a later resize
+        QTest::qWait(50);
+        auto* graphics = view.preview()->findChild<QGraphicsView*>();
+        QVERIFY(graphics);
+        QVERIFY(graphics->verticalScrollBar()->maximum() > 0); // a page is taller than the window
+        QCOMPARE(graphics->verticalScrollBar()->value(), graphics->verticalScrollBar()->minimum());
+        QCOMPARE(view.preview()->zoomMode(), QPrintPreviewWidget::FitToWidth);
+        QCOMPARE(view.preview()->currentPage(), 1);
+
+        // Once the user scrolled, a resize leaves the place alone.
+        graphics->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        const int scrolled = graphics->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        view.resize(1000, 720);
+        QTest::qWait(50);
+        QVERIFY(graphics->verticalScrollBar()->value() > 0);
     }
 
     void csvIsShiftJisWithTheReportsLines() {

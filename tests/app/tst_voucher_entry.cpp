@@ -16,6 +16,7 @@
 #include "vouchers/template_dialog.h"
 #include "vouchers/voucher_templates.h"
 #include "vouchers/voucher_entry_window.h"
+#include "vouchers/voucher_grid.h"
 #include "vouchers/voucher_store.h"
 #include "widgets/program_font.h"
 
@@ -216,33 +217,121 @@ private slots:
         QVERIFY(w.button("deleteVoucher")->isVisible());
     }
 
+    // A refused code used to be cleared silently: it stays typed and selected, and the status line
+    // says why.
     void accountLookup_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("name"); // empty: refused
         QTest::addColumn<int>("next");
-        QTest::newRow("a posting account") << "50550" << qs("管理費／会議費") << int(F::DebitAmount);
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a posting account") << "50550" << qs("管理費／会議費") << int(F::DebitAmount) << QString();
         QTest::newRow("with sub-accounts: the sub-account is next")
-            << "11100" << qs("基本財産土地") << int(F::DebitSub);
-        QTest::newRow("FlgA 1 (a total of small accounts)") << "50100"
-                                                            << "" << int(F::DebitCode);
-        QTest::newRow("a heading") << "50000"
-                                   << "" << int(F::DebitCode);
-        QTest::newRow("a code not in the chart") << "99999"
-                                                 << "" << int(F::DebitCode);
+            << "11100" << qs("基本財産土地") << int(F::DebitSub) << QString();
+        QTest::newRow("FlgA 1 (a total of small accounts)")
+            << "50100" << QString() << int(F::DebitCode) << qs(vouchers::kMsgHeadingAccount);
+        QTest::newRow("a heading") << "50000" << QString() << int(F::DebitCode) << qs(vouchers::kMsgHeadingAccount);
+        QTest::newRow("a code not in the chart")
+            << "99999" << QString() << int(F::DebitCode) << qs(vouchers::kMsgUnknownAccountCode);
     }
 
     void accountLookup() {
         QFETCH(QString, code);
         QFETCH(QString, name);
         QFETCH(int, next);
+        QFETCH(QString, why);
         auto& w = open();
         w.field(0, F::DebitCode)->setFocus();
         enter(code);
-        QCOMPARE(shown(0, F::DebitCode), name.isEmpty() ? QString() : code);
+        QCOMPARE(shown(0, F::DebitCode), code);
         QCOMPARE(shown(0, F::DebitName), name);
         QCOMPARE(focus(), w.field(0, static_cast<F>(next)));
         QCOMPARE(w.buffer().rows()[0].debit.code, name.isEmpty() ? std::string() : code.toStdString());
+        QCOMPARE(w.statusLine()->text(), why);
+        if (!why.isEmpty())
+            QCOMPARE(w.field(0, F::DebitCode)->selectedText(), code);
         QVERIFY(messages().messages().isEmpty());
+        // Typing over it takes the corrected code and clears the reason.
+        if (!why.isEmpty()) {
+            enter("50550");
+            QCOMPARE(shown(0, F::DebitName), qs("管理費／会議費"));
+            QVERIFY(w.statusLine()->text().isEmpty());
+        }
+    }
+
+    // A typed start of a code opened the picker on a heading; it starts on the first account that can
+    // be chosen at or after it.
+    void pickerStartsOnAChoosableAccount() {
+        auto& w = open();
+        w.field(0, F::DebitCode)->setFocus();
+        std::optional<masters::PickerRow> startedOn;
+        testing::whenModalOpens([&](QDialog* dialog) {
+            auto* picker = qobject_cast<app::AccountPicker*>(dialog);
+            QVERIFY(picker);
+            startedOn = picker->currentRow();
+            QTest::keyClick(picker->list(), Qt::Key_Escape);
+        });
+        enter("5");
+        QVERIFY(startedOn);
+        QVERIFY(startedOn->choosable);
+        QVERIFY(startedOn->code >= "5");
+        QCOMPARE(startedOn->code, std::string("50110"));
+    }
+
+    // A sub-account code the account does not have was stored with a blank name (the computation
+    // stopped on it later): it is refused at the field, and the cursor stays there.
+    void unknownSubAccountIsRefusedAtTheField() {
+        auto& w = open();
+        w.field(0, F::DebitCode)->setFocus();
+        enter("11100");
+        QCOMPARE(focus(), w.field(0, F::DebitSub));
+        enter("500");
+        QCOMPARE(messages().texts(), QStringList{qs(vouchers::kMsgBadSubAccountCode)});
+        QCOMPARE(focus(), w.field(0, F::DebitSub));
+        QCOMPARE(w.field(0, F::DebitSub)->selectedText(), QStringLiteral("500"));
+        QVERIFY(w.buffer().rows()[0].debit.subCode.empty());
+
+        // Leaving the field another way refuses it too, and the save stops there.
+        messages().clear();
+        w.field(0, F::DebitAmount)->setFocus();
+        QTest::qWait(20);
+        QCOMPARE(messages().texts(), QStringList{qs(vouchers::kMsgBadSubAccountCode)});
+        QCOMPARE(focus(), w.field(0, F::DebitSub));
+        QVERIFY(w.buffer().rows()[0].debit.subCode.empty());
+        messages().clear();
+        QVERIFY(!w.save());
+        QTest::qWait(20);
+        QCOMPARE(messages().texts(), QStringList{qs(vouchers::kMsgBadSubAccountCode)});
+        QCOMPARE(focus(), w.field(0, F::DebitSub));
+
+        messages().clear();
+        w.field(0, F::DebitSub)->selectAll();
+        enter("921");
+        QVERIFY(messages().messages().isEmpty());
+        QCOMPARE(shown(0, F::DebitSubName), qs("指定正味財産充当分"));
+        QCOMPARE(focus(), w.field(0, F::DebitAmount));
+    }
+
+    // The difference of the totals was not shown: it stands beside them in red while they differ,
+    // following the amount as it is typed.
+    void totalsDifferenceFollowsTyping() {
+        auto& w = open();
+        QLabel* difference = w.grid()->totalsDifference();
+        QVERIFY(difference->text().isEmpty());
+        w.field(0, F::DebitCode)->setFocus();
+        enter("50550");
+        typeHere("1500");
+        QCOMPARE(difference->text(), qs("貸借差額　1,500"));
+        QCOMPARE(difference->palette().color(QPalette::WindowText), QColor(200, 0, 0));
+        press(Qt::Key_Return);
+        if (focus() == w.field(0, F::DebitClass))
+            press(Qt::Key_Return);
+        enter("10110");
+        w.field(0, F::CreditAmount)->selectAll();
+        typeHere("1200");
+        QCOMPARE(difference->text(), qs("貸借差額　300"));
+        w.field(0, F::CreditAmount)->selectAll();
+        typeHere("1500");
+        QVERIFY(difference->text().isEmpty());
     }
 
     // An account with sub-accounts: Enter on the empty sub-account opens the account's sub-accounts;
@@ -359,7 +448,8 @@ private slots:
         QTest::newRow("unbalanced") << "2016"
                                     << "50550"
                                     << "1000"
-                                    << "900" << qs(vouchers::kMsgIncomplete) << true << "r2f0";
+                                    << "900" << qs(vouchers::kMsgIncomplete) + QStringLiteral("\n貸借差額：100")
+                                    << true << "r2f0";
         QTest::newRow("a code without an amount") << "2016"
                                                   << "50550"
                                                   << ""

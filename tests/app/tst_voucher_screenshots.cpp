@@ -111,6 +111,24 @@ private slots:
         w.openTemplates();
     }
 
+    // Totals that differ show their difference in red while the amount is typed; an unknown code
+    // stays typed with the reason in the status line.
+    void entryDifference() {
+        app::VoucherEntryWindow w(run_->ctx);
+        w.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        keyLine(w, 0, "50590", "128000", "10120", QStringLiteral("事務用パソコン　１台"), QString());
+        w.field(0, F::CreditAmount)->setFocus();
+        w.field(0, F::CreditAmount)->selectAll();
+        type(w.focusWidget(), QStringLiteral("120000"));
+        w.field(2, F::DebitCode)->setFocus();
+        type(w.focusWidget(), QStringLiteral("59999"));
+        QTest::keyClick(w.focusWidget(), Qt::Key_Return);
+        save(&w, QStringLiteral("voucher-entry-difference.png"));
+    }
+
     void learningBox() {
         app::AccountPicker picker(run_->ctx);
         app::LearningBox box(run_->ctx, picker, app::LearningBox::Side::Debit);

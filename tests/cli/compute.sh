@@ -28,4 +28,19 @@ val() { "$cli" --home "$home" dump kamoku | awk -F, -v c="\"$1\"" '$1==c {print 
 "$cli" --home "$home" compute --unit 1 --adjust 1 >/dev/null
 [ "$(val 19000 30)" = 3337102 ] || fail "total assets without adjusting $(val 19000 30)"
 if "$cli" --home "$home" compute --unit 3 2>/dev/null; then fail "unnamed unit computed"; fi
+# Number options take the whole text: "1x" used to run as unit 1.
+for bad in 1x " 1" 1.0 "" 99999999999 -1; do
+    if "$cli" --home "$home" compute --unit "$bad" 2>"$home/err"; then fail "--unit '$bad' accepted"; fi
+    grep -q "の数値を指定してください" "$home/err" || fail "--unit '$bad' message"
+done
+if "$cli" --home "$home" export-vouchers "$home/out.csv" --from 1x 2>/dev/null; then fail "--from 1x accepted"; fi
+
+# A lock held by another process: waited for, then a Japanese message, never the data-path one.
+printf 'BEGIN IMMEDIATE;\n.system touch %s\n.system sleep 8\n' "$home/held" | sqlite3 "$home/2016/koeki.db" &
+holder=$!
+while [ ! -e "$home/held" ]; do sleep 0.1; done
+if "$cli" --home "$home" compute --unit 1 2>"$home/err"; then fail "computed under a lock"; fi
+grep -q "他の処理がデータを使用中です" "$home/err" || fail "lock message: $(cat "$home/err")"
+if grep -q "データパス名が不正" "$home/err"; then fail "lock reported as a bad data path"; fi
+wait "$holder"
 echo "cli compute: ok"

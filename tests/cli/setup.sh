@@ -29,11 +29,22 @@ before=$(dump)
 
 "$cli" --home "$home" status | grep -q "会計年度: 2016-04-01 - 2017-03-31" || fail "status"
 
-if "$cli" --home "$home" --password 1111 status 2>/dev/null; then fail "wrong password accepted"; fi
+if KOEKI_PASSWORD=1111 "$cli" --home "$home" status 2>/dev/null; then fail "wrong password accepted"; fi
+# A password on the command line is visible in ps: refused, pointing to the safe ways.
+if "$cli" --home "$home" --password 4817 status 2>"$home/err"; then fail "--password accepted"; fi
+grep -q "KOEKI_PASSWORD" "$home/err" || fail "--password message"
+"$cli" help >"$home/help"
+grep -q -- "--password-file" "$home/help" || fail "help names --password-file"
+if grep -q -- "--password " "$home/help"; then fail "help still offers --password"; fi
 "$cli" --home "$home" password --kind view --new 12345 >/dev/null
 if KOEKI_PASSWORD=12345 "$cli" --home "$home" init --data-path 2017/ 2>"$home/err"; then fail "view-only wrote"; fi
 grep -q "閲覧専用" "$home/err" || fail "view-only message"
 KOEKI_PASSWORD=12345 "$cli" --home "$home" status >/dev/null || fail "view-only cannot read"
+"$cli" --home "$home" password --kind user --new 2468 >/dev/null
+printf '2468\n' >"$home/pw"
+"$cli" --home "$home" --password-file "$home/pw" status >/dev/null || fail "password file"
+if "$cli" --home "$home" status </dev/null 2>/dev/null; then fail "set password bypassed without a terminal"; fi
+KOEKI_PASSWORD=2468 "$cli" --home "$home" status >/dev/null || fail "environment password"
 if grep -ra 12345 "$home"/koeki.db* >/dev/null; then fail "password stored in the clear"; fi
 
 if "$cli" --home "$home/none" status 2>"$home/err"; then fail "no installation accepted"; fi

@@ -137,6 +137,41 @@ TEST_F(ComputationTest, BadMirroredSubAccountStopsTheRun) {
     EXPECT_EQ(r.message, kMsgBadSubAccountCode);
 }
 
+// A run that failed half-way (a lock met after the work tables were refilled) used to leave
+// kamoku with blank 借方/貸方/残高: the earlier figures were lost.
+TEST_F(ComputationTest, FailedRunKeepsThePreviousFigures) {
+    // A sub-account of the role-11 account that selects no link target (used at the end).
+    s.exec(R"(INSERT INTO "AAA"."hojokamoku" VALUES ('11100', '001', '誤り'))");
+    masters::propagateChart(s, inst.session, true);
+    ASSERT_TRUE(run(1).ok);
+    const std::int64_t cash = account("10110", "残高合計"), fees = fund("40410", "貸方");
+    const std::int64_t listed = s.rowCount(Db::WWW, "WTBL");
+    s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT)
+              VALUES (10200, 1, 20160801, '10110', '40410', 5000, 5000, 1))");
+    for (const char* step : {"accounts", "funds", "property", "cleanup"}) {
+        SCOPED_TRACE(step);
+        core::commitUnitChoice(s, inst.session, 1);
+        EXPECT_THROW(runComputation(s, inst.session, Date::fromYmd(2016, 4, 1), Date::fromYmd(2017, 3, 31),
+                                    [&](std::string_view done) {
+                                        if (done == step)
+                                            throw std::runtime_error("database is locked");
+                                    }),
+                     std::runtime_error);
+        EXPECT_EQ(account("10110", "残高合計"), cash);
+        EXPECT_EQ(fund("40410", "貸方"), fees);
+        EXPECT_EQ(s.rowCount(Db::WWW, "WTBL"), listed);
+    }
+    // A run stopped by a sub-account code that cannot be linked keeps them too.
+    s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, LHcode, Lkingaku, Rkingaku, FlgT)
+              VALUES (10100, 1, 20160801, '11100', '10120', '001', 1000, 1000, 1))");
+    EXPECT_FALSE(run(1).ok);
+    EXPECT_EQ(account("10110", "残高合計"), cash);
+    ASSERT_TRUE(s.queryOne(R"(SELECT 1 FROM "AAA"."denpyou1" WHERE SNo=10100)"));
+    s.exec(R"(DELETE FROM "AAA"."denpyou1" WHERE SNo=10100)");
+    ASSERT_TRUE(run(1).ok);
+    EXPECT_EQ(account("10110", "残高合計"), cash + 5000);
+}
+
 TEST_F(ComputationTest, PropertyListEndsWithNetAssets) {
     ASSERT_TRUE(run(1).ok);
     auto rows = buildPropertyList(s);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 using namespace koeki;
 using namespace koeki::core;
@@ -96,6 +99,34 @@ TEST(BackupTest, SettingsFollowTheProgramHeader) {
     EXPECT_EQ(s.mode, BackupMode::Overwrite);
 }
 
+// Databases and backups were created 0644 in 0755 folders: readable by every user of the machine.
+TEST(BackupTest, DataAndBackupsAreTheOwnersAlone) {
+    const mode_t previous = umask(022); // as a user's shell usually leaves it
+    {
+        Installation inst;
+        auto& s = inst.store;
+        s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lkingaku) VALUES (1, 1, 20160401, 5))");
+        TempDir dest;
+        ASSERT_TRUE(runBackup(s, inst.session, dest.str() + "b/", BackupMode::TimeSeries, at).ok);
+        namespace fs = std::filesystem;
+        auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+        const auto file = fs::perms::owner_read | fs::perms::owner_write;
+        const auto folder = fs::perms::owner_all;
+        const fs::path home = inst.home();
+        for (const fs::path& dir : {home / "2016", home / "WKData", home / "Data1", fs::path(dest.str()) / "b",
+                                    fs::path(dest.str()) / "b" / "2016年05月26日14時05分" / "2016"})
+            EXPECT_EQ(mode(dir), folder) << dir;
+        for (const fs::path& db : {home / "koeki.db", home / "2016" / "koeki.db", home / "2016" / "koeki.db-wal",
+                                   home / "2016" / "koeki.db-shm", home / "WKData" / "koeki.db",
+                                   home / "Data1" / "koeki.db",
+                                   fs::path(dest.str()) / "b" / "2016年05月26日14時05分" / "2016" / "koeki.db"})
+            if (fs::exists(db))
+                EXPECT_EQ(mode(db), file) << db;
+        EXPECT_TRUE(fs::exists(home / "2016" / "koeki.db-wal"));
+    }
+    umask(previous);
+}
+
 TEST(RepairTest, RenumbersTheLearningBoxAndKeepsEverything) {
     Installation inst;
     auto& s = inst.store;
@@ -109,6 +140,63 @@ TEST(RepairTest, RenumbersTheLearningBoxAndKeepsEverything) {
     optimiseDataPath(s);
     auto names = dataPathTableNames(s);
     EXPECT_NE(std::find(names.begin(), names.end(), "denpyou1"), names.end());
+}
+
+// 3000 voucher lines, then one leaf page of `object` (a table or an index) overwritten with garbage.
+void damageAPage(Store& s, const std::string& object) {
+    {
+        store::Transaction tx(s);
+        for (int i = 1; i <= 3000; ++i)
+            s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Lkingaku) VALUES (?, 1, ?, '50100', ?))",
+                   {std::int64_t(i), std::int64_t(20160401 + i % 28), std::int64_t(i)});
+        tx.commit();
+    }
+    const std::string dir = s.directory(Db::AAA);
+    const auto pageSize = s.queryOne(R"(PRAGMA "AAA".page_size)")->at(0);
+    const auto pages = s.query("SELECT pageno FROM dbstat WHERE schema='AAA' AND name=? AND pagetype='leaf' "
+                               "ORDER BY pageno",
+                               {object});
+    ASSERT_GT(pages.size(), 4u);
+    const auto page = store::asInt(pages[pages.size() / 2].at(0)); // one in the middle
+    s.detach(Db::AAA);
+    {
+        std::fstream f(dir + store::kDatabaseFile, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp((page - 1) * store::asInt(pageSize) + 8);
+        const std::string garbage(200, '\xA5');
+        f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    s.attach(Db::AAA, dir);
+    EXPECT_NE(store::asText(s.queryOne(R"(PRAGMA "AAA".integrity_check)")->at(0)), "ok");
+}
+
+// A damaged index page used to make the repair give up on denpyou1 although every row was
+// still readable.
+TEST(RepairTest, RebuildsATableWhoseIndexPageIsDamaged) {
+    Installation inst;
+    auto& s = inst.store;
+    damageAPage(s, "denpyou1_hizuke");
+
+    EXPECT_EQ(repairTables(s), kMsgRepairDone);
+    EXPECT_EQ(store::asText(s.queryOne(R"(PRAGMA "AAA".integrity_check)")->at(0)), "ok");
+    EXPECT_EQ(s.rowCount(Db::AAA, "denpyou1"), 3000);
+    EXPECT_EQ(s.queryOne(R"(SELECT sum(Lkingaku) FROM "AAA"."denpyou1" WHERE hizuke=20160405)")->getInt("sum(Lkingaku)"),
+              s.queryOne(R"(SELECT sum(Lkingaku) FROM "AAA"."denpyou1" NOT INDEXED WHERE hizuke+0=20160405)")
+                  ->getInt("sum(Lkingaku)"));
+    EXPECT_EQ(s.tableDef(Db::AAA, "denpyou1").indexes.size(), 1u);
+}
+
+// A damaged page of the table itself: rows are missing, so the table is left as it is (never dropped
+// or half rebuilt) and the message sends the user to the backup.
+TEST(RepairTest, LeavesATableWithUnreadableRowsForTheBackup) {
+    Installation inst;
+    auto& s = inst.store;
+    damageAPage(s, "denpyou1");
+    const std::string message = repairTables(s);
+    EXPECT_NE(message.find("修復できませんでした"), std::string::npos) << message;
+    EXPECT_NE(message.find("denpyou1"), std::string::npos) << message;
+    EXPECT_TRUE(s.tableExists(Db::AAA, "denpyou1"));
+    EXPECT_FALSE(s.tableExists(Db::AAA, "denpyou1$repair"));
+    EXPECT_TRUE(s.queryOne(R"(SELECT 1 FROM "AAA"."denpyou1" WHERE SNo=1)"));
 }
 
 } // namespace

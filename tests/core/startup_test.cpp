@@ -149,3 +149,19 @@ TEST(StartupTest, WorkHeadPeriodFollowsTheFiscalStart) {
 }
 
 } // namespace
+
+// A data path locked by another process was reported as "データパス名が不正…", sending the user to
+// fix a path that is fine; a lock met later showed SQLite's own text. Both are a busy refusal now.
+TEST(StartupTest, LockedDataPathIsBusyNotBad) {
+    Installation inst;
+    Store other;
+    other.attach(Db::AAA, inst.store.directory(Db::AAA));
+    store::Transaction held(other); // holds the write lock, as another program's long run would
+    try {
+        initialiseDataPath(inst.store, inst.session, Date::fromYmd(2016, 3, 15));
+        FAIL() << "initialised under another process's lock";
+    } catch (const store::StoreBusy& busy) {
+        EXPECT_STREQ(busy.what(), store::kMsgDataBusy);
+        EXPECT_NE(busy.detail().find("locked"), std::string::npos);
+    }
+}

@@ -173,6 +173,34 @@ TEST_F(ChartTest, CodeRenumberingCarriesVouchersAlong) {
     EXPECT_EQ(account(s, "20000")->name, "現金");
 }
 
+// A code changed in the grid used to leave the units' opening balance and budget and the vouchers
+// on the old code; closing the window then dropped the unit rows.
+TEST_F(ChartTest, CodeChangedInTheGridCarriesFiguresAndVouchers) {
+    propagateChart(s, inst.session, true);
+    s.exec(R"(UPDATE "AAA"."Mkamoku" SET "期首繰越"=50000, "当初予算"=70000 WHERE B_ID=1 AND code='50100')");
+    s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT)
+              VALUES (10001, 1, 20160401, '50100', '10110', 100, 100, 1))");
+    // A stale unit row of an account deleted before must not block the change.
+    deleteAccount(s, "11100");
+    EXPECT_EQ(saveAccount(s, acct("10110", "消耗品費", 0, 2, 0), "50100"),
+              std::optional<std::string>(kMsgDuplicateAccountCode));
+    ASSERT_FALSE(saveAccount(s, acct("11100", "消耗品費", 0, 2, 0), "50100"));
+    propagateChart(s, inst.session, true);
+    auto m = s.queryOne(R"(SELECT * FROM "AAA"."Mkamoku" WHERE B_ID=1 AND code='11100')");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->getInt("期首繰越"), 50000);
+    EXPECT_EQ(m->getInt("当初予算"), 70000);
+    EXPECT_EQ(count(R"(SELECT count(*) n FROM "AAA"."Mkamoku" WHERE code='50100')"), 0);
+    EXPECT_EQ(count(R"(SELECT count(*) n FROM "AAA"."denpyou1" WHERE Lcode='11100' AND Rcode='10110')"), 1);
+    // Its fund line stays linked.
+    EXPECT_EQ(count(R"(SELECT count(*) n FROM "AAA"."kamoku2" WHERE code='11100' AND SNo=100)"), 1);
+    EXPECT_EQ(count(R"(SELECT count(*) n FROM "AAA"."Mkamoku2" WHERE code='11100')"), 3);
+
+    ASSERT_FALSE(saveAccount(s, acct("10120", "現金", 0, 1, 0, 1), "10110"));
+    EXPECT_EQ(count(R"(SELECT count(*) n FROM "AAA"."Mhojokamoku" WHERE kamoku_CD='10120')"), 6);
+    EXPECT_EQ(count(R"(SELECT count(*) n FROM "AAA"."denpyou1" WHERE Rcode='10120')"), 1);
+}
+
 TEST_F(ChartTest, SequenceRenumberingKeepsTheOrder) {
     FundLine f;
     f.sno = 7;

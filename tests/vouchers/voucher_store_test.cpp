@@ -85,7 +85,8 @@ TEST_F(VoucherStoreTest, ValidationMessagesInOrder) {
         {"common compound line",
          voucher(0, {line(1, "50100", 100, "10110", 80), line(2, "", std::nullopt, "10110", 20)}),
          "番号【1】の仕訳は複合仕訳になっていますので、伝票登録は出来ません。"},
-        {"unbalanced", voucher(1, {line(1, "50100", 100, "10110", 90)}), kMsgIncomplete},
+        {"unbalanced", voucher(1, {line(1, "50100", 100, "10110", 90)}),
+         std::string(kMsgIncomplete) + "\n貸借差額：10"},
     };
     for (auto& c : cases) {
         auto failure = validateVoucher(s, c.v, start);
