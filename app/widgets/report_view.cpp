@@ -2,17 +2,20 @@
 
 #include "render/report_painter.h"
 #include "render/report_tables.h"
+#include "store/output_file.h"
 #include "util/errors.h"
 
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <fstream>
+#include <functional>
 
 namespace koeki::app {
 
@@ -27,12 +30,18 @@ QString fileStem(const std::string& jobTitle) {
     return stem.isEmpty() ? QStringLiteral("report") : stem;
 }
 
-bool writeBytes(const QString& path, const std::string& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const auto size = static_cast<qint64>(bytes.size());
-    return file.write(bytes.data(), size) == size && file.flush();
+// Writes through the output-file guard; false after telling the user why not.
+bool saveGuarded(MessageSink& messages, QWidget* parent, const QString& file, const QString& failed,
+                 const std::function<void(const std::string& temp)>& write) {
+    try {
+        store::writeOutputFile(file.toStdString(), write);
+        return true;
+    } catch (const Refusal& r) {
+        messages.warning(parent, QString::fromStdString(r.what()));
+    } catch (const std::exception&) {
+        messages.warning(parent, failed + file);
+    }
+    return false;
 }
 
 } // namespace
@@ -128,12 +137,9 @@ QString ReportView::savePdf() {
         chooseFile(QStringLiteral("PDF保存"), QStringLiteral(".pdf"), QStringLiteral("PDF ファイル (*.pdf)"));
     if (file.isEmpty())
         return {};
-    try {
-        render::writePdf(report_, file);
-    } catch (const std::exception&) {
-        messages_.warning(this, QStringLiteral("PDFファイルを保存できませんでした。\n") + file);
+    if (!saveGuarded(messages_, this, file, QStringLiteral("PDFファイルを保存できませんでした。\n"),
+                     [&](const std::string& temp) { render::writePdf(report_, QString::fromStdString(temp)); }))
         return {};
-    }
     messages_.information(this, QStringLiteral("PDFファイルに保存しました。\n") + file);
     return file;
 }
@@ -143,12 +149,9 @@ QString ReportView::saveXlsx() {
         chooseFile(QStringLiteral("Excel保存"), QStringLiteral(".xlsx"), QStringLiteral("Excel ブック (*.xlsx)"));
     if (file.isEmpty())
         return {};
-    try {
-        render::writeReportXlsx(report_, file.toStdString());
-    } catch (const std::exception&) {
-        messages_.warning(this, QStringLiteral("エクセルファイルを保存できませんでした。\n") + file);
+    if (!saveGuarded(messages_, this, file, QStringLiteral("エクセルファイルを保存できませんでした。\n"),
+                     [&](const std::string& temp) { render::writeReportXlsx(report_, temp); }))
         return {};
-    }
     messages_.information(this, QStringLiteral("エクセルファイルに出力しました。\n") + file);
     return file;
 }
@@ -160,6 +163,11 @@ QString ReportView::saveCsv() {
         chooseFile(QStringLiteral("CSV保存"), QStringLiteral(".csv"), QStringLiteral("CSV ファイル (*.csv)"));
     if (file.isEmpty())
         return {};
+    // Refused before any question about the encoding is asked.
+    if (auto why = store::outputFileRefusal(file.toStdString())) {
+        messages_.warning(this, QString::fromStdString(*why));
+        return {};
+    }
     std::string bytes;
     try {
         bytes = render::reportCsvCp932(report_);
@@ -171,10 +179,15 @@ QString ReportView::saveCsv() {
             return {};
         bytes = "\xEF\xBB\xBF" + render::reportCsv(report_);
     }
-    if (!writeBytes(file, bytes)) {
-        messages_.warning(this, QStringLiteral("CSVファイルを保存できませんでした。\n") + file);
+    if (!saveGuarded(messages_, this, file, QStringLiteral("CSVファイルを保存できませんでした。\n"),
+                     [&](const std::string& temp) {
+                         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+                         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+                         out.flush();
+                         if (!out)
+                             throw std::runtime_error("cannot write " + temp);
+                     }))
         return {};
-    }
     messages_.information(this, QStringLiteral("CSVファイルに保存しました。\n") + file);
     return file;
 }
