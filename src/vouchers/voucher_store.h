@@ -5,7 +5,9 @@
 #include "vouchers/voucher.h"
 
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace koeki::vouchers {
@@ -18,6 +20,7 @@ inline constexpr const char* kMsgIncomplete = "伝票が不備ですから登録
 std::string unbalancedMessage(util::Money debit, util::Money credit);
 inline constexpr const char* kMsgConfirmRangeDelete = "指定した範囲の伝票を削除します。";
 inline constexpr const char* kMsgConfirmRenumber = "伝票番号を日付順に付け直します。";
+inline constexpr const char* kMsgAmountTooLarge = "金額が大きすぎます。金額は13桁（10兆円未満）までです。";
 
 struct VoucherListEntry {
     int number;
@@ -43,20 +46,40 @@ struct ValidationFailure {
     int row = 0; // the line concerned, when there is one
 };
 
-// Checks a voucher before it is written and tidies it: sub-account codes of accounts without
-// sub-accounts are cleared. Every writer of vouchers goes through this.
+// What the voucher rules need to know of an account of the data path's chart.
+struct AccountFacts {
+    std::optional<int> level;  // FlgA: 0 a posting account, else a total or heading
+    std::optional<int> hasSub; // FlgD: 1 when the account has sub-accounts
+    int ratioTotal = 0;        // A00
+    std::set<std::string> subCodes; // its sub-accounts (hojokamoku)
+};
+
+// The chart loaded once, for checking many vouchers without a query each.
+class ChartFacts {
+public:
+    static ChartFacts load(store::Store& store);
+    void add(const std::string& code, AccountFacts facts) { accounts_[code] = std::move(facts); }
+    const AccountFacts* find(const std::string& code) const;
+
+private:
+    std::unordered_map<std::string, AccountFacts> accounts_;
+};
+
+// Why a side of a line from outside (a file) cannot be posted: an account the chart lacks, a total
+// or heading row, a sub-account the account does not have. nullopt when the side is fine.
+std::optional<std::string> chartRefusal(const ChartFacts& chart, const Side& side);
+
+// Checks a voucher before it is written (date, amounts of at most 13 digits, sub-accounts, complete
+// sides, the rules of a common voucher, debits equal to credits) and tidies it: sub-account codes
+// of accounts without sub-accounts are cleared. Every writer of vouchers goes through this.
 std::optional<ValidationFailure> validateVoucher(store::Store& store, Voucher& v, util::Date fiscalStart);
+// The same against a chart loaded once (bulk writers).
+std::optional<ValidationFailure> validateVoucher(const ChartFacts& chart, Voucher& v, util::Date fiscalStart);
 
 // Writes the voucher in one transaction, replacing all its rows. A new voucher is numbered again
 // at the moment of saving. Returns the number written; a voucher without lines deletes the stored
 // one. The voucher must have passed validateVoucher.
 int saveVoucher(store::Store& store, const Voucher& v, bool isNew, int numberingMode);
-
-// What breaks the rules of a saved voucher, or nullopt: all lines share number, date, unit and marks;
-// a side has a code exactly when it has an amount; debits equal credits; sub-account codes are
-// there exactly for accounts with sub-accounts; a common voucher's lines with both codes are
-// simple and use an account whose percentages total 100.
-std::optional<std::string> voucherRuleViolation(store::Store& store, const std::vector<LoadedLine>& lines);
 
 void deleteVoucher(store::Store& store, int number);
 void deleteVoucherRange(store::Store& store, int first, int last);
