@@ -3,13 +3,13 @@
 
 #include "render/report_painter.h"
 #include "render/report_tables.h"
+#include "store/output_file.h"
 #include "util/errors.h"
 
 #include <QGuiApplication>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sys/stat.h>
@@ -66,6 +66,7 @@ const ReportCommand* findReportCommand(const std::string& name) {
     return nullptr;
 }
 
+// Files go through the output-file guard: never onto a database, never half a file.
 void writeReportOutput(Context& ctx, const reports::Report& report) {
     const auto format = ctx.args.option("--format").value_or("");
     auto out = ctx.args.option("-o");
@@ -73,22 +74,22 @@ void writeReportOutput(Context& ctx, const reports::Report& report) {
         out = ctx.args.option("--output");
     if (format == "csv") {
         std::string text = render::reportCsv(report);
-        if (!out) {
+        if (out)
+            store::writeOutputBytes(*out, text);
+        else
             std::cout << text;
-            return;
-        }
-        std::ofstream f(*out, std::ios::binary);
-        f << text;
-        if (!f)
-            throw Refusal("ファイルに書き込めませんでした: " + *out);
         return;
     }
     if (format == "xlsx") {
-        render::writeReportXlsx(report, *out);
+        store::writeOutputFile(*out, [&](const std::string& temp) { render::writeReportXlsx(report, temp); });
         return;
     }
+    // Refused before Qt starts, so a refusal costs nothing.
+    if (auto why = store::outputFileRefusal(*out))
+        throw Refusal(*why);
     auto app = guiApplication();
-    render::writePdf(report, QString::fromStdString(*out));
+    store::writeOutputFile(*out,
+                           [&](const std::string& temp) { render::writePdf(report, QString::fromStdString(temp)); });
 }
 
 int cmdReport(Context& ctx) {

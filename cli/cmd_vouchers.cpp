@@ -33,6 +33,8 @@ int cmdImportVouchers(Context& ctx) {
     auto mode = modeText == "sync" ? vouchers::ImportMode::Sync : vouchers::ImportMode::Append;
     auto r = vouchers::importVouchers(ctx.store, ctx.session, ctx.args.positional[0], mode, unit);
     std::cout << vouchers::kMsgImportDone << "（伝票 " << r.vouchers << " 件、" << r.lines << " 行）\n";
+    if (r.skippedLines > 0)
+        std::cout << "他の会計の行 " << r.skippedLines << " 行は読み込みませんでした。\n";
     return 0;
 }
 

@@ -48,6 +48,14 @@ struct CsvField {
 };
 using CsvLine = std::vector<CsvField>;
 
+// A spreadsheet opening the CSV would take text beginning with = + - @ (or a tab or CR before
+// them) for a formula; a leading apostrophe makes it show the text as it is.
+std::string asSpreadsheetText(const std::string& text) {
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+        return "'" + text;
+    return text;
+}
+
 CsvField csvField(const Column& column, const Cell& cell) {
     if (column.amount && cell.value)
         return {std::to_string(*cell.value), false};
@@ -55,7 +63,7 @@ CsvField csvField(const Column& column, const Cell& cell) {
         return {decimal(*cell.rate), false};
     if (cell.text.empty())
         return {};
-    return {cell.text, true};
+    return {asSpreadsheetText(cell.text), true};
 }
 
 std::vector<CsvLine> csvLines(const Report& r) {
@@ -63,7 +71,7 @@ std::vector<CsvLine> csvLines(const Report& r) {
     // The first field names the row's account, so a spreadsheet or script can find it by code.
     CsvLine header{{"コード", true}};
     for (const auto& column : r.columns)
-        header.push_back({withoutLineBreaks(column.caption), true});
+        header.push_back({asSpreadsheetText(withoutLineBreaks(column.caption)), true});
     lines.push_back(std::move(header));
     for (const auto& row : r.rows) {
         if (row.blank)

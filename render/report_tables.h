@@ -16,6 +16,7 @@ void writeReportXlsx(const reports::Report& report, const std::string& path);
 // UTF-8 CSV: a line of column captions (line breaks inside a caption removed), then one line per
 // printed row (blank rows left out). Amounts are plain integers, rates plain decimals, other
 // cells quoted text with doubled quotes; an empty cell is an empty field. Lines end with CR LF.
+// Text beginning with = + - @ (or tab, CR) gets a leading apostrophe, so a spreadsheet shows it as text.
 std::string reportCsv(const reports::Report& report);
 
 // The same text in CP932, for other programs. A character CP932 cannot hold throws Refusal with

@@ -1,6 +1,8 @@
 #include "widgets/grid_export.h"
 
 #include "render/xlsx_table.h"
+#include "store/output_file.h"
+#include "util/errors.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -69,7 +71,11 @@ QString exportGrid(QWidget* parent, const QTableView& view, const QString& sheet
         file += QStringLiteral(".xlsx");
     auto table = tableFromView(view, sheetName);
     try {
-        render::writeXlsx(table, file.toStdString());
+        store::writeOutputFile(file.toStdString(),
+                               [&](const std::string& temp) { render::writeXlsx(table, temp); });
+    } catch (const Refusal& r) {
+        messages.warning(parent, QString::fromStdString(r.what()));
+        return {};
     } catch (const std::exception&) {
         messages.warning(parent, QStringLiteral("エクセルファイルを保存できませんでした。\n") + file);
         return {};

@@ -2,11 +2,11 @@
 
 #include "render/report_painter.h"
 #include "render/report_tables.h"
+#include "store/output_file.h"
 #include "util/errors.h"
 
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QGraphicsView>
 #include <QLabel>
@@ -18,6 +18,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <fstream>
+#include <functional>
 
 namespace koeki::app {
 
@@ -32,12 +35,18 @@ QString fileStem(const std::string& jobTitle) {
     return stem.isEmpty() ? QStringLiteral("report") : stem;
 }
 
-bool writeBytes(const QString& path, const std::string& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const auto size = static_cast<qint64>(bytes.size());
-    return file.write(bytes.data(), size) == size && file.flush();
+// Writes through the output-file guard; false after telling the user why not.
+bool saveGuarded(MessageSink& messages, QWidget* parent, const QString& file, const QString& failed,
+                 const std::function<void(const std::string& temp)>& write) {
+    try {
+        store::writeOutputFile(file.toStdString(), write);
+        return true;
+    } catch (const Refusal& r) {
+        messages.warning(parent, QString::fromStdString(r.what()));
+    } catch (const std::exception&) {
+        messages.warning(parent, failed + file);
+    }
+    return false;
 }
 
 } // namespace
@@ -168,15 +177,27 @@ QString ReportView::savePdf() {
     QProgressDialog progress(QStringLiteral("PDFファイルを作成しています…"), QStringLiteral("中　　断"), 0, 0, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
+    bool cancelled = false;
     try {
-        render::writePdf(report_, file, [&](int done, int total) {
-            progress.setMaximum(total);
-            progress.setValue(done);
-            progress.setLabelText(QStringLiteral("PDFファイルを作成しています… %1 / %2 ページ").arg(done).arg(total));
-            return !progress.wasCanceled();
+        store::writeOutputFile(file.toStdString(), [&](const std::string& temp) {
+            try {
+                render::writePdf(report_, QString::fromStdString(temp), [&](int done, int total) {
+                    progress.setMaximum(total);
+                    progress.setValue(done);
+                    progress.setLabelText(
+                        QStringLiteral("PDFファイルを作成しています… %1 / %2 ページ").arg(done).arg(total));
+                    return !progress.wasCanceled();
+                });
+            } catch (const render::Cancelled&) {
+                cancelled = true;
+                throw;
+            }
         });
-    } catch (const render::Cancelled&) {
-        messages_.information(this, QStringLiteral("PDFファイルの作成を中断しました。"));
+    } catch (const Refusal& r) {
+        if (cancelled)
+            messages_.information(this, QStringLiteral("PDFファイルの作成を中断しました。"));
+        else
+            messages_.warning(this, QString::fromStdString(r.what()));
         return {};
     } catch (const std::exception&) {
         messages_.warning(this, QStringLiteral("PDFファイルを保存できませんでした。\n") + file);
@@ -192,12 +213,9 @@ QString ReportView::saveXlsx() {
         chooseFile(QStringLiteral("Excel保存"), QStringLiteral(".xlsx"), QStringLiteral("Excel ブック (*.xlsx)"));
     if (file.isEmpty())
         return {};
-    try {
-        render::writeReportXlsx(report_, file.toStdString());
-    } catch (const std::exception&) {
-        messages_.warning(this, QStringLiteral("エクセルファイルを保存できませんでした。\n") + file);
+    if (!saveGuarded(messages_, this, file, QStringLiteral("エクセルファイルを保存できませんでした。\n"),
+                     [&](const std::string& temp) { render::writeReportXlsx(report_, temp); }))
         return {};
-    }
     messages_.information(this, QStringLiteral("エクセルファイルに出力しました。\n") + file);
     return file;
 }
@@ -209,6 +227,11 @@ QString ReportView::saveCsv() {
         chooseFile(QStringLiteral("CSV保存"), QStringLiteral(".csv"), QStringLiteral("CSV ファイル (*.csv)"));
     if (file.isEmpty())
         return {};
+    // Refused before any question about the encoding is asked.
+    if (auto why = store::outputFileRefusal(file.toStdString())) {
+        messages_.warning(this, QString::fromStdString(*why));
+        return {};
+    }
     std::string bytes;
     try {
         bytes = render::reportCsvCp932(report_);
@@ -220,10 +243,15 @@ QString ReportView::saveCsv() {
             return {};
         bytes = "\xEF\xBB\xBF" + render::reportCsv(report_);
     }
-    if (!writeBytes(file, bytes)) {
-        messages_.warning(this, QStringLiteral("CSVファイルを保存できませんでした。\n") + file);
+    if (!saveGuarded(messages_, this, file, QStringLiteral("CSVファイルを保存できませんでした。\n"),
+                     [&](const std::string& temp) {
+                         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+                         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+                         out.flush();
+                         if (!out)
+                             throw std::runtime_error("cannot write " + temp);
+                     }))
         return {};
-    }
     messages_.information(this, QStringLiteral("CSVファイルに保存しました。\n") + file);
     return file;
 }

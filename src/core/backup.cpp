@@ -38,8 +38,15 @@ bool isDatabaseSidecar(const std::string& name) {
 
 // A consistent copy of an open or closed database, written under a temporary name and checked
 // before it replaces an earlier copy.
+// A backup destination that names a database this program has open would replace it.
+void refuseOpenDatabase(const std::string& file) {
+    if (util::namesOneOf(file, store::openDatabaseFiles()))
+        throw Refusal(kMsgBackupOntoDatabase);
+}
+
 void copyDatabase(Store& store, const std::string& sourceDir, const std::string& targetDir) {
     std::string target = targetDir + store::kDatabaseFile;
+    refuseOpenDatabase(target);
     std::string part = target + ".part";
     std::error_code ec;
     fs::remove(part, ec);
@@ -83,6 +90,7 @@ void copyFolderWithDatabases(Store& store, const fs::path& src, const fs::path& 
         } else if (name == store::kDatabaseFile) {
             copyDatabase(store, src.string() + "/", dst.string() + "/");
         } else if (!isDatabaseSidecar(name) && name.find(".part") == std::string::npos) {
+            refuseOpenDatabase((dst / name).string());
             fs::copy_file(entry.path(), dst / name, fs::copy_options::overwrite_existing, ec);
             if (ec)
                 throw Fault("cannot copy " + entry.path().string() + ": " + ec.message());
@@ -175,7 +183,10 @@ BackupResult runBackup(Store& store, const Session& session, const std::string& 
         if (!ec && !rel.empty() && rel.native().rfind("..", 0) != 0)
             throw Fault("the destination lies inside the data path");
         removeUnfinishedCopies(withoutSlash(destination));
+        refuseOpenDatabase((target / store::kDatabaseFile).string()); // before anything is copied
         copyFolderWithDatabases(store, source, target);
+    } catch (const Refusal& r) {
+        return {false, r.what(), ""};
     } catch (const std::exception& e) {
         // The technical detail is for the log; the user reads what to do.
         std::cerr << "koeki: backup failed: " << e.what() << "\n";

@@ -12,6 +12,8 @@ namespace koeki::core {
 inline constexpr const char* kMsgCheckDestination = "保存先のデータパス名を確かめてみてください。";
 inline constexpr const char* kMsgBackupFailed =
     "データのバックアップが出来ませんでした。\r\n保存先のフォルダに書き込めるか確かめてください。";
+inline constexpr const char* kMsgBackupOntoDatabase =
+    "保存先が使用中のデータベースと重なっていますので、バックアップできません。別の保存先を指定してください。";
 inline constexpr const char* kMsgOptimiseDone = "テーブルの最適化が終わりました。";
 inline constexpr const char* kMsgOptimiseFailed = "テーブルの最適化が出来ませんでした。";
 inline constexpr const char* kMsgRepairDone = "データ修復及びインデックスの再構築が終わりました。";

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <set>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -64,6 +66,42 @@ std::string uriPath(const std::string& path) {
 int index(Db db) {
     return static_cast<int>(db);
 }
+
+// Statements kept per connection; beyond this, new SQL texts are prepared for one use only.
+constexpr std::size_t kCacheLimit = 512;
+
+std::mutex& registryMutex() {
+    static std::mutex m;
+    return m;
+}
+std::multiset<std::string>& registry() {
+    static std::multiset<std::string> files;
+    return files;
+}
+
+std::string canonicalFile(const std::string& file) {
+    std::error_code ec;
+    auto p = std::filesystem::weakly_canonical(std::filesystem::absolute(file, ec), ec);
+    return ec ? file : p.string();
+}
+
+void registerFile(const std::string& file) {
+    std::lock_guard lock(registryMutex());
+    registry().insert(file);
+}
+
+void unregisterFile(const std::string& file) {
+    std::lock_guard lock(registryMutex());
+    auto it = registry().find(file);
+    if (it != registry().end())
+        registry().erase(it);
+}
+
+// Rewinds a statement borrowed from the cache when the caller is done, however it leaves.
+struct Rewind {
+    Statement& st;
+    ~Rewind() { st.rewind(); }
+};
 
 } // namespace
 
@@ -144,6 +182,16 @@ void Statement::reset() {
     sqlite3_reset(stmt_);
 }
 
+void Statement::rewind() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    names_.reset(); // the column list of "SELECT *" changes when a field is added
+}
+
+bool Statement::busy() const {
+    return sqlite3_stmt_busy(stmt_) != 0;
+}
+
 int Statement::columnCount() const {
     return sqlite3_column_count(stmt_);
 }
@@ -195,13 +243,49 @@ Store::Store() {
 }
 
 Store::~Store() {
+    clearCache();
+    for (int i = 0; i < 3; ++i)
+        if (attached_[i])
+            unregisterFile(canonicalFile(dirs_[i] + kDatabaseFile));
     if (db_)
         sqlite3_close_v2(db_);
+}
+
+std::vector<std::string> openDatabaseFiles() {
+    std::lock_guard lock(registryMutex());
+    std::vector<std::string> out;
+    for (const auto& f : std::set<std::string>(registry().begin(), registry().end()))
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            out.push_back(f + suffix);
+    return out;
+}
+
+void Store::clearCache() {
+    cache_.clear();
+}
+
+Statement* Store::reusable(std::string_view sql) {
+    auto it = cache_.find(std::string(sql));
+    if (it != cache_.end())
+        return it->second->busy() ? nullptr : it->second.get();
+    if (cache_.size() >= kCacheLimit)
+        return nullptr;
+    auto st = std::make_unique<Statement>(prepare(sql));
+    return cache_.emplace(std::string(sql), std::move(st)).first->second.get();
+}
+
+Statement& Store::cached(std::string_view sql) {
+    auto it = cache_.find(std::string(sql));
+    if (it == cache_.end())
+        it = cache_.emplace(std::string(sql), std::make_unique<Statement>(prepare(sql))).first;
+    it->second->rewind();
+    return *it->second;
 }
 
 void Store::attach(Db db, const std::string& directory, bool mustExist) {
     if (isAttached(db))
         detach(db);
+    clearCache();
     std::string dir = directory;
     if (!dir.empty() && dir.back() != '/')
         dir += '/';
@@ -217,6 +301,7 @@ void Store::attach(Db db, const std::string& directory, bool mustExist) {
     exec(std::string("ATTACH DATABASE ? AS ") + dbName(db), {target});
     dirs_[index(db)] = dir;
     attached_[index(db)] = true;
+    registerFile(canonicalFile(file));
     std::string name = quoteIdent(dbName(db));
     try {
         exec("PRAGMA " + name + ".journal_mode=WAL");
@@ -236,7 +321,10 @@ void Store::attach(Db db, const std::string& directory, bool mustExist) {
 void Store::detach(Db db) {
     if (!isAttached(db))
         return;
+    clearCache();
     exec(std::string("DETACH DATABASE ") + dbName(db));
+    clearCache();
+    unregisterFile(canonicalFile(dirs_[index(db)] + kDatabaseFile));
     attached_[index(db)] = false;
     dirs_[index(db)].clear();
 }
@@ -259,6 +347,13 @@ void Store::exec(std::string_view sql, const std::vector<Value>& params) {
         }
         return;
     }
+    if (Statement* st = reusable(sql)) {
+        Rewind done{*st};
+        st->bindAll(params);
+        while (st->step()) {
+        }
+        return;
+    }
     auto st = prepare(sql);
     st.bindAll(params);
     while (st.step()) {
@@ -273,19 +368,27 @@ Statement Store::prepare(std::string_view sql) {
 }
 
 std::vector<Record> Store::query(std::string_view sql, const std::vector<Value>& params) {
-    auto st = prepare(sql);
-    st.bindAll(params);
+    std::optional<Statement> own;
+    Statement* st = reusable(sql);
+    if (!st)
+        st = &own.emplace(prepare(sql));
+    Rewind done{*st};
+    st->bindAll(params);
     std::vector<Record> rows;
-    while (st.step())
-        rows.push_back(st.record());
+    while (st->step())
+        rows.push_back(st->record());
     return rows;
 }
 
 std::optional<Record> Store::queryOne(std::string_view sql, const std::vector<Value>& params) {
-    auto st = prepare(sql);
-    st.bindAll(params);
-    if (st.step())
-        return st.record();
+    std::optional<Statement> own;
+    Statement* st = reusable(sql);
+    if (!st)
+        st = &own.emplace(prepare(sql));
+    Rewind done{*st};
+    st->bindAll(params);
+    if (st->step())
+        return st->record();
     return std::nullopt;
 }
 

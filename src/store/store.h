@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -85,6 +86,8 @@ public:
     Statement& bindAll(const std::vector<Value>& params);
     bool step();  // true while a row is available
     void reset(); // keeps the bindings
+    void rewind(); // reset, bindings cleared: ready for another use of the same SQL
+    bool busy() const;
     int columnCount() const;
     std::string columnName(int i) const;
     Value value(int i) const;
@@ -116,8 +119,13 @@ public:
     bool isAttached(Db db) const;
     const std::string& directory(Db db) const;
 
+    // exec, query and queryOne reuse prepared statements by their SQL text.
     void exec(std::string_view sql, const std::vector<Value>& params = {});
     Statement prepare(std::string_view sql);
+    // The statement prepared for this SQL text, kept for reuse and rewound (no row, no bindings).
+    // For bulk writers: the reference stays valid until the next attach or detach; a statement
+    // must not be stepped by two callers at once.
+    Statement& cached(std::string_view sql);
     std::vector<Record> query(std::string_view sql, const std::vector<Value>& params = {});
     std::optional<Record> queryOne(std::string_view sql, const std::vector<Value>& params = {});
     std::int64_t changes() const;
@@ -151,12 +159,21 @@ private:
     void begin();
     void commit();
     void rollback();
+    // A cached statement free for use, or nullptr when the cache cannot serve this text now.
+    Statement* reusable(std::string_view sql);
+    void clearCache();
 
     sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
     std::string dirs_[3];
     bool attached_[3] = {false, false, false};
     int depth_ = 0;
 };
+
+// The database files every Store of this process has attached, with their -wal, -shm and
+// -journal companions (absolute, symbolic links resolved). Nothing the program writes as an
+// output file may land on one of them.
+std::vector<std::string> openDatabaseFiles();
 
 // A scoped transaction: rolls back in its destructor unless committed. Writers that change more
 // than one row take one by reference, so they cannot run outside a transaction. Nested scopes use

@@ -4,6 +4,7 @@
 #include "util/csv.h"
 #include "util/date.h"
 #include "util/errors.h"
+#include "util/files.h"
 #include "util/money.h"
 #include "util/text.h"
 
@@ -22,32 +23,11 @@ std::string dateText(const Value& v) {
     return d.isValid() ? d.toSlashString() : "";
 }
 
-void writeFileAtomically(const std::string& file, const std::string& bytes) {
-    std::string tmp = file + ".part";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            throw Refusal("ファイルに書き込めませんでした: " + file);
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        throw Refusal("ファイルに書き込めませんでした: " + file);
-    }
-}
-
-std::string toCp932OrRefuse(const std::string& text, const std::vector<FieldDef>& fields) {
-    auto enc = util::encodeCp932(text);
-    if (enc.ok)
-        return enc.bytes;
-    // Find the line and field for the message.
+// Refuses one line of CSV text that CP932 cannot carry, naming the line and the field.
+void toCp932OrRefuse(const std::string& text, const std::vector<FieldDef>& fields, int line) {
     auto rows = util::parseCsv(text);
-    for (const auto& r : rows) {
+    for (auto& r : rows) {
+        r.line = line;
         for (std::size_t i = 0; i < r.values.size(); ++i) {
             auto e = util::encodeCp932(r.values[i]);
             if (!e.ok) {
@@ -67,42 +47,81 @@ bool parseInteger(const std::string& s, std::int64_t& out) {
 
 } // namespace
 
+namespace {
+
+void addRow(util::CsvWriter& w, const std::vector<FieldDef>& fields, const std::vector<Value>& row) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const Value& v = i < row.size() ? row[i] : Value{};
+        switch (fields[i].type) {
+        case FieldType::Text:
+        case FieldType::VarText:
+            w.add(asText(v), true);
+            break;
+        case FieldType::Date:
+            w.add(isNull(v) ? "" : dateText(v), true);
+            break;
+        case FieldType::Boolean:
+            w.add(isNull(v) ? "" : (asInt(v) ? "True" : "False"), true);
+            break;
+        case FieldType::Real:
+            w.add(asText(v), false);
+            break;
+        default:
+            w.add(isNull(v) ? "" : std::to_string(asInt(v)), false);
+            break;
+        }
+    }
+    w.endLine();
+}
+
+std::string headerLine(const std::vector<FieldDef>& fields) {
+    util::CsvWriter w;
+    for (const auto& f : fields)
+        w.add(f.name, true);
+    w.endLine();
+    return w.text();
+}
+
+} // namespace
+
 std::string csvText(const std::vector<FieldDef>& fields, const std::vector<Record>& rows) {
     util::CsvWriter w;
     for (const auto& f : fields)
         w.add(f.name, true);
     w.endLine();
-    for (const auto& row : rows) {
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            const Value& v = i < row.size() ? row.at(i) : Value{};
-            switch (fields[i].type) {
-            case FieldType::Text:
-            case FieldType::VarText:
-                w.add(asText(v), true);
-                break;
-            case FieldType::Date:
-                w.add(isNull(v) ? "" : dateText(v), true);
-                break;
-            case FieldType::Boolean:
-                w.add(isNull(v) ? "" : (asInt(v) ? "True" : "False"), true);
-                break;
-            case FieldType::Real:
-                w.add(asText(v), false);
-                break;
-            default:
-                w.add(isNull(v) ? "" : std::to_string(asInt(v)), false);
-                break;
-            }
-        }
-        w.endLine();
-    }
+    for (const auto& row : rows)
+        addRow(w, fields, row.values());
     return w.text();
 }
 
 void exportCsv(Store& store, const std::vector<FieldDef>& fields, const std::string& sql,
                const std::vector<Value>& params, const std::string& file) {
-    auto rows = store.query(sql, params);
-    writeFileAtomically(file, toCp932OrRefuse(csvText(fields, rows), fields));
+    // Row by row, so a year of vouchers is never held whole.
+    util::writeOutputFile(file, openDatabaseFiles(), [&](const std::string& temp) {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        auto put = [&](const std::string& utf8, int line) {
+            auto enc = util::encodeCp932(utf8);
+            if (!enc.ok)
+                toCp932OrRefuse(utf8, fields, line);
+            out.write(enc.bytes.data(), static_cast<std::streamsize>(enc.bytes.size()));
+        };
+        put(headerLine(fields), 1);
+        auto st = store.prepare(sql);
+        st.bindAll(params);
+        std::vector<Value> values;
+        int line = 1;
+        while (st.step()) {
+            values.clear();
+            for (int i = 0; i < st.columnCount(); ++i)
+                values.push_back(st.value(i));
+            util::CsvWriter w;
+            addRow(w, fields, values);
+            put(w.text(), ++line);
+        }
+        out.flush();
+        if (!out)
+            throw std::runtime_error("cannot write " + temp);
+    });
 }
 
 void exportCsv(Store& store, Db db, const std::string& table, const std::string& file, const RowFilter& filter) {

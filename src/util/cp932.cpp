@@ -5,6 +5,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -207,6 +208,56 @@ std::string decodeCp932(std::string_view bytes) {
     }
     decodeRun(out, bytes.substr(runStart));
     return out;
+}
+
+std::optional<std::string> decodeCp932Strict(std::string_view bytes) {
+    std::string out = decodeCp932(bytes);
+    // CP932 has no code for U+FFFD, so its presence marks a byte sequence that was not CP932.
+    if (out.find("\xEF\xBF\xBD") != std::string::npos)
+        return std::nullopt;
+    return out;
+}
+
+void Utf8Detector::feed(std::string_view bytes) {
+    for (const char ch : bytes) {
+        if (!valid_)
+            return;
+        const auto b = static_cast<unsigned char>(ch);
+        if (need_ > 0) {
+            if (b < lo_ || b > hi_) {
+                valid_ = false;
+                return;
+            }
+            lo_ = 0x80;
+            hi_ = 0xBF;
+            --need_;
+            continue;
+        }
+        if (b < 0x80)
+            continue;
+        sawMultibyte_ = true;
+        if (b >= 0xC2 && b <= 0xDF) {
+            need_ = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need_ = 2;
+            lo_ = b == 0xE0 ? 0xA0 : 0x80;
+            hi_ = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need_ = 3;
+            lo_ = b == 0xF0 ? 0x90 : 0x80;
+            hi_ = b == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            valid_ = false;
+        }
+    }
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    Utf8Detector d;
+    d.feed(bytes);
+    return d.looksLikeUtf8() || (bytes.end() == std::find_if(bytes.begin(), bytes.end(), [](char c) {
+                                     return static_cast<unsigned char>(c) >= 0x80;
+                                 }));
 }
 
 int cp932Width(std::string_view utf8) {

@@ -119,4 +119,75 @@ std::vector<CsvRow> parseCsv(std::string_view text) {
     return rows;
 }
 
+bool CsvStreamReader::fill() {
+    if (!in_)
+        return false;
+    in_.read(buf_, sizeof buf_);
+    len_ = static_cast<std::size_t>(in_.gcount());
+    pos_ = 0;
+    return len_ > 0;
+}
+
+bool CsvStreamReader::next(CsvRow& row) {
+    row.values.clear();
+    std::string value;
+    bool rowStarted = false;
+    for (;;) {
+        int c = peek();
+        if (c < 0) {
+            if (!rowStarted)
+                return false;
+            row.values.push_back(std::move(value));
+            return true;
+        }
+        if (!rowStarted)
+            row.line = line_;
+        if (c == '\n' || c == '\r') {
+            get();
+            if (c == '\r' && peek() == '\n')
+                get();
+            ++line_;
+            if (!rowStarted)
+                continue; // an empty line makes no row
+            row.values.push_back(std::move(value));
+            return true;
+        }
+        if (c == ',') {
+            get();
+            rowStarted = true;
+            row.values.push_back(std::move(value));
+            value.clear();
+        } else if (c == '"' && value.empty()) {
+            get();
+            rowStarted = true;
+            const int quoteLine = line_;
+            for (;;) {
+                int d = get();
+                if (d < 0)
+                    throw CsvParseError(quoteLine, std::to_string(quoteLine) + "行目: 引用符（\"）が閉じていません。");
+                if (d == '"') {
+                    if (peek() == '"') {
+                        get();
+                        value += '"';
+                        continue;
+                    }
+                    break;
+                }
+                if (d == '\r' || d == '\n') {
+                    value += static_cast<char>(d);
+                    if (d == '\r' && peek() == '\n')
+                        value += static_cast<char>(get());
+                    ++line_;
+                    continue;
+                }
+                value += static_cast<char>(d);
+            }
+        } else {
+            get();
+            rowStarted = true;
+            value += static_cast<char>(c);
+        }
+    }
+}
+
 } // namespace koeki::util

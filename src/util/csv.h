@@ -3,6 +3,7 @@
 // Comma-separated text. Pure text: callers read and write the files and convert with cp932.h.
 
 #include <cstdint>
+#include <istream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,5 +43,32 @@ struct CsvParseError : std::runtime_error {
 // Empty lines make no row. Text after a closing quote is appended to the value, as spreadsheets do.
 // Throws CsvParseError for a quoted value that is never closed.
 std::vector<CsvRow> parseCsv(std::string_view text);
+
+// The same rules over a stream, one row at a time, so a large file is never held whole.
+// Values are the bytes as written (no decoding).
+class CsvStreamReader {
+public:
+    explicit CsvStreamReader(std::istream& in) : in_(in) {}
+    // The next row; false at the end. Throws CsvParseError as parseCsv does.
+    bool next(CsvRow& row);
+
+private:
+    int get() {
+        if (pos_ == len_ && !fill())
+            return -1;
+        return static_cast<unsigned char>(buf_[pos_++]);
+    }
+    int peek() {
+        if (pos_ == len_ && !fill())
+            return -1;
+        return static_cast<unsigned char>(buf_[pos_]);
+    }
+    bool fill();
+
+    std::istream& in_;
+    char buf_[1 << 16];
+    std::size_t pos_ = 0, len_ = 0;
+    int line_ = 1;
+};
 
 } // namespace koeki::util

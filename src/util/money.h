@@ -3,6 +3,8 @@
 // Whole yen, exactly. There is no conversion from floating point: a division that the rules need
 // is a named, truncating call.
 
+#include "util/errors.h"
+
 #include <compare>
 #include <concepts>
 #include <cstdint>
@@ -11,6 +13,13 @@
 #include <string_view>
 
 namespace koeki::util {
+
+// Sums that no longer fit in 64 bits stop with this message instead of wrapping around.
+inline constexpr const char* kMsgAmountOverflow =
+    "金額の合計が大きすぎるため計算できません。伝票の金額を確かめてください。";
+
+// The largest amount a voucher side may carry: 13 digits, below 10 兆円.
+inline constexpr int64_t kMaxVoucherAmount = 9'999'999'999'999;
 
 class Money {
 public:
@@ -27,13 +36,24 @@ public:
     // Throws std::domain_error for den == 0 and std::overflow_error when the result does not fit.
     Money mulDivTrunc(int64_t num, int64_t den) const;
 
-    constexpr Money operator-() const { return Money(-yen_); }
+    // Checked: a result outside 64 bits throws Refusal(kMsgAmountOverflow).
+    constexpr Money operator-() const {
+        if (yen_ == INT64_MIN)
+            throw Refusal(kMsgAmountOverflow);
+        return Money(-yen_);
+    }
     constexpr Money& operator+=(Money other) {
-        yen_ += other.yen_;
+        int64_t sum = 0;
+        if (__builtin_add_overflow(yen_, other.yen_, &sum))
+            throw Refusal(kMsgAmountOverflow);
+        yen_ = sum;
         return *this;
     }
     constexpr Money& operator-=(Money other) {
-        yen_ -= other.yen_;
+        int64_t difference = 0;
+        if (__builtin_sub_overflow(yen_, other.yen_, &difference))
+            throw Refusal(kMsgAmountOverflow);
+        yen_ = difference;
         return *this;
     }
     friend constexpr Money operator+(Money a, Money b) { return a += b; }

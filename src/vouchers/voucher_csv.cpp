@@ -6,6 +6,7 @@
 #include "util/csv.h"
 #include "util/errors.h"
 #include "util/text.h"
+#include "vouchers/voucher_file.h"
 #include "vouchers/voucher_store.h"
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 namespace koeki::vouchers {
 
 using store::Db;
+using store::Statement;
 using store::Store;
 using store::Transaction;
 using store::Value;
@@ -29,19 +31,98 @@ void exportVouchers(Store& store, const std::string& file, int first, int last) 
 
 namespace {
 
-std::string threeDigits(const std::string& value) {
-    std::string t = util::toHalfWidthDigits(util::trimBlanks(value));
-    long n = util::isDigits(t) && t.size() < 10 ? std::stol(t) : 0;
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%.3ld", n);
-    return buf;
+std::string stopped(const std::string& text) {
+    return text + "取り込みを中止しました。";
 }
 
-bool isNumber(const std::string& s) {
-    std::string t = util::trimBlanks(s);
-    if (!t.empty() && t[0] == '-')
-        t = t.substr(1);
-    return util::isDigits(t);
+// The numbers a unit's vouchers may carry when the file's numbers are kept (the ranges new
+// vouchers are numbered in): one sequence 1 … 999999; per unit k × 10000 + 1 … k × 10000 + 9999,
+// unit 0 990001 … 999999.
+std::pair<std::int64_t, std::int64_t> numberRange(int numberingMode, int unit) {
+    if (numberingMode == 0)
+        return {1, 999999};
+    if (unit == 0)
+        return {990001, 999999};
+    return {unit * 10000 + 1, unit * 10000 + 9999};
+}
+
+Value money(const std::optional<util::Money>& m) {
+    return m ? Value{m->yen()} : Value{};
+}
+Value small(const std::optional<int>& i) {
+    return i ? Value{std::int64_t(*i)} : Value{};
+}
+Value textOrNull(const std::string& s) {
+    return s.empty() ? Value{} : Value{s};
+}
+
+// Hands out the numbers of appended vouchers: the first from nextVoucherNumber, the rest counted
+// on from there without asking the table again, never a number that is taken.
+class AppendNumbers {
+public:
+    AppendNumbers(Store& store, int numberingMode) : store_(store), mode_(numberingMode) {}
+    std::int64_t next(int unit) {
+        int key = mode_ == 0 ? 0 : unit;
+        auto it = last_.find(key);
+        if (it == last_.end())
+            return last_[key] = nextVoucherNumber(store_, mode_, unit);
+        std::int64_t end = numberRange(mode_, unit).second;
+        std::int64_t n = it->second + 1;
+        Statement& taken = store_.cached("SELECT 1 FROM " + Store::qualified(Db::AAA, "denpyou1") +
+                                         " WHERE SNo=? LIMIT 1");
+        for (; n <= end; ++n) {
+            taken.rewind();
+            taken.bind(1, Value{n});
+            if (!taken.step())
+                break;
+        }
+        taken.rewind();
+        if (n > end)
+            throw Refusal("伝票番号が上限の " + std::to_string(end) + " に達しましたので、新しい伝票を登録できません。");
+        return it->second = n;
+    }
+
+private:
+    Store& store_;
+    int mode_;
+    std::map<int, std::int64_t> last_;
+};
+
+// The stored lines of a voucher number, for a sync import that replaces some of them.
+struct StoredLine {
+    Line line;
+    util::Date date;
+    int unit = 0;
+    bool adjusting = false, unsettled = false;
+};
+
+std::vector<StoredLine> storedLines(Store& store, std::int64_t number) {
+    Statement& st = store.cached("SELECT Sub_No, hizuke, Lcode, Rcode, LHcode, RHcode, Lkingaku, Rkingaku, LflgS, "
+                                 "RflgS, FlgT, FlgU, FlgV FROM " +
+                                 Store::qualified(Db::AAA, "denpyou1") + " WHERE SNo=? ORDER BY Sub_No");
+    st.bind(1, Value{number});
+    std::vector<StoredLine> out;
+    auto amount = [&](int i) {
+        Value v = st.value(i);
+        return store::isNull(v) ? std::optional<util::Money>() : std::optional<util::Money>(util::Money(store::asInt(v)));
+    };
+    auto opt = [&](int i) {
+        Value v = st.value(i);
+        return store::isNull(v) ? std::optional<int>() : std::optional<int>(static_cast<int>(store::asInt(v)));
+    };
+    while (st.step()) {
+        StoredLine l;
+        l.line.subNo = static_cast<int>(store::asInt(st.value(0)));
+        l.date = util::Date::fromInt(static_cast<int>(store::asInt(st.value(1))));
+        l.line.debit = {store::asText(st.value(2)), store::asText(st.value(4)), amount(6), opt(8)};
+        l.line.credit = {store::asText(st.value(3)), store::asText(st.value(5)), amount(7), opt(9)};
+        l.unit = static_cast<int>(store::asInt(st.value(10)));
+        l.adjusting = store::asInt(st.value(11)) == 1;
+        l.unsettled = store::asInt(st.value(12)) == 1;
+        out.push_back(std::move(l));
+    }
+    st.rewind();
+    return out;
 }
 
 } // namespace
@@ -51,83 +132,110 @@ ImportResult importVouchers(Store& store, const core::Session& session, const st
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw Refusal("ファイルを開けません: " + file);
-    std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    std::vector<util::CsvRow> rows;
-    try {
-        rows = util::parseCsv(util::decodeCp932(bytes));
-    } catch (const util::CsvParseError& e) {
-        throw Refusal(std::to_string(e.line) + "行目の引用符が閉じられていません。取り込みを中止しました。");
-    }
-    if (!rows.empty() && (rows.front().values.empty() || !isNumber(rows.front().values.front())))
-        rows.erase(rows.begin()); // the export's own field-name line
-
-    auto fields = store::schema::denpyou1().fields;
-    struct Parsed {
-        int line;
-        std::vector<Value> values; // the 17 fields
-    };
-    std::vector<Parsed> taken;
-    std::string unitText = std::to_string(unit);
-    for (const auto& row : rows) {
-        std::vector<std::string> v = row.values;
-        v.resize(std::max<std::size_t>(v.size(), 17));
-        std::string rowUnit = util::trimBlanks(v[13]);
-        if (session.numberingMode == 0 ? rowUnit.empty() : rowUnit != unitText)
-            continue;
-        Parsed p{row.line, {}};
-        for (std::size_t i = 0; i < 17; ++i) {
-            std::string text = v[i];
-            if ((fields[i].name == "LHcode" || fields[i].name == "RHcode") && !util::trimBlanks(text).empty())
-                text = threeDigits(text);
-            auto converted = store::csvValueFor(fields[i], text);
-            if (!converted || ((i == 0 || i == 1 || i == 2) && store::isNull(*converted)))
-                throw Refusal(std::to_string(row.line) + "行目の「" + fields[i].name + "」の値「" + v[i] +
-                              "」が正しくありません。取り込みを中止しました。");
-            p.values.push_back(*converted);
-        }
-        taken.push_back(std::move(p));
-    }
+    const FileEncoding encoding = detectEncoding(in);
+    const bool sync = mode == ImportMode::Sync;
+    VoucherFileReader reader(in, encoding, /*keepNumbers=*/sync);
+    const ChartFacts chart = ChartFacts::load(store);
+    const int numbering = session.numberingMode;
 
     ImportResult result;
     Transaction tx(store);
-    std::string target = Store::qualified(Db::AAA, "denpyou1");
-    std::string cols, marks;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        cols += (i ? ", " : "") + Store::quoteIdent(fields[i].name);
-        marks += i ? ", ?" : "?";
+    std::string columns, marks;
+    for (const auto& f : store::schema::denpyou1().fields) {
+        columns += (columns.empty() ? "" : ", ") + Store::quoteIdent(f.name);
+        marks += marks.empty() ? "?" : ", ?";
     }
-    std::map<std::int64_t, int> firstLineOf; // voucher number → file line, for messages
-    std::int64_t previousFileNumber = 0, number = 0, lineNo = 0;
-    bool first = true;
-    for (auto& p : taken) {
-        if (mode == ImportMode::Append) {
-            std::int64_t fileNumber = store::asInt(p.values[0]);
-            if (first || fileNumber != previousFileNumber) {
-                number = nextVoucherNumber(store, session.numberingMode, static_cast<int>(store::asInt(p.values[13])));
-                lineNo = 1;
-                ++result.vouchers;
-            } else {
-                ++lineNo;
-            }
-            first = false;
-            previousFileNumber = fileNumber;
-            p.values[0] = number;
-            p.values[1] = lineNo;
-            store.exec("INSERT INTO " + target + " (" + cols + ") VALUES (" + marks + ")", p.values);
-        } else {
-            store.exec("INSERT OR REPLACE INTO " + target + " (" + cols + ") VALUES (" + marks + ")", p.values);
+    // One statement for every line; a sync import overwrites the line with the same numbers.
+    const std::string insertSql = std::string(sync ? "INSERT OR REPLACE" : "INSERT") + " INTO " +
+                                  Store::qualified(Db::AAA, "denpyou1") + " (" + columns + ") VALUES (" + marks + ")";
+    AppendNumbers numbers(store, numbering);
+    FileVoucher fv;
+    while (reader.next(fv)) {
+        const int first = fv.firstLine();
+        const std::string numberText = "伝票番号 " + std::to_string(fv.number);
+        // With one sequence per unit the file may hold other units' vouchers: they are not ours.
+        if (numbering == 1 && fv.unit != unit) {
+            result.skippedLines += static_cast<int>(fv.lines.size());
+            continue;
         }
-        firstLineOf.emplace(store::asInt(p.values[0]), p.line);
-        ++result.lines;
-    }
-    if (mode == ImportMode::Sync)
-        result.vouchers = static_cast<int>(firstLineOf.size());
+        if (fv.unit != 0 && session.unitNames[static_cast<std::size_t>(fv.unit)].empty())
+            throw Refusal(stopped(std::to_string(first) + "行目の会計 " + std::to_string(fv.unit) +
+                                  " は登録されていません。"));
+        for (const auto& l : fv.lines)
+            for (const auto* side : {&l.content.debit, &l.content.credit})
+                if (auto why = chartRefusal(chart, *side))
+                    throw Refusal(stopped(std::to_string(l.line) + "行目: " + *why + "。"));
 
-    // Every voucher touched must still be a voucher the program could have saved.
-    for (const auto& [sno, line] : firstLineOf)
-        if (auto why = voucherRuleViolation(store, readVoucher(store, static_cast<int>(sno))))
-            throw Refusal(std::to_string(line) + "行目からの伝票（伝票番号 " + std::to_string(sno) +
-                          "）は登録できません：" + *why + "。取り込みを中止しました。");
+        Voucher v;
+        v.date = fv.date;
+        v.unit = fv.unit;
+        v.adjusting = fv.adjusting;
+        v.unsettled = fv.unsettled;
+        std::map<int, int> fileLineOf; // line number in the voucher → line in the file
+        for (std::size_t i = 0; i < fv.lines.size(); ++i) {
+            Line l = fv.lines[i].content;
+            l.subNo = sync ? static_cast<int>(fv.lines[i].subNo) : static_cast<int>(i + 1);
+            fileLineOf[l.subNo] = fv.lines[i].line;
+            v.lines.push_back(std::move(l));
+        }
+
+        // What the voucher will be once written: in sync mode the stored lines the file does not
+        // replace stay, so they are checked with it.
+        Voucher whole = v;
+        if (sync) {
+            auto [lo, hi] = numberRange(numbering, fv.unit);
+            if (fv.number < lo || fv.number > hi)
+                throw Refusal(stopped(std::to_string(first) + "行目の" + numberText + " は、この会計の伝票番号（" +
+                                      std::to_string(lo) + "～" + std::to_string(hi) + "）ではありません。"));
+            for (auto& stored : storedLines(store, fv.number)) {
+                if (stored.unit != fv.unit)
+                    throw Refusal(stopped(std::to_string(first) + "行目の" + numberText + " は、会計 " +
+                                          std::to_string(stored.unit) + " の伝票として登録されていますので、"
+                                          "置き換えられません。"));
+                if (fileLineOf.count(stored.line.subNo))
+                    continue;
+                if (stored.date != fv.date || stored.adjusting != fv.adjusting || stored.unsettled != fv.unsettled)
+                    throw Refusal(stopped(std::to_string(first) + "行目の" + numberText +
+                                          " は、登録済みの残りの行と日付・整理伝票・未決済伝票が違います。"));
+                whole.lines.push_back(std::move(stored.line));
+            }
+            v.number = whole.number = static_cast<int>(fv.number);
+        }
+        if (auto failure = validateVoucher(chart, whole, session.fiscalStart)) {
+            auto at = fileLineOf.find(failure->row);
+            int line = at != fileLineOf.end() ? at->second : first;
+            throw Refusal(stopped(std::to_string(line) + "行目からの" + numberText + " は登録できません：" +
+                                  failure->message));
+        }
+        if (!sync) {
+            try {
+                v.number = static_cast<int>(numbers.next(fv.unit));
+            } catch (const Refusal& r) {
+                throw Refusal(stopped(std::to_string(first) + "行目: " + r.what()));
+            }
+        }
+
+        Statement& insert = store.cached(insertSql);
+        for (std::size_t i = 0; i < v.lines.size(); ++i) {
+            const Line& l = v.lines[i];
+            insert.rewind();
+            insert.bindAll({std::int64_t(v.number), std::int64_t(l.subNo), std::int64_t(v.date.toInt()),
+                            textOrNull(l.debit.code), textOrNull(l.credit.code), textOrNull(l.debit.subCode),
+                            textOrNull(l.credit.subCode), money(l.debit.amount), money(l.credit.amount),
+                            Value{l.description1}, Value{l.description2}, small(l.debit.taxClass),
+                            small(l.credit.taxClass), std::int64_t(v.unit),
+                            v.adjusting ? Value{std::int64_t(1)} : Value{},
+                            v.unsettled ? Value{std::int64_t(1)} : Value{}, small(l.internalMark)});
+            insert.step();
+        }
+        insert.rewind();
+        ++result.vouchers;
+        result.lines += static_cast<int>(v.lines.size());
+    }
+    if (result.lines == 0)
+        throw Refusal(result.skippedLines > 0
+                          ? "ファイルにこの会計の伝票がありませんので、何も読み込みませんでした。"
+                          : "ファイルに伝票の行がありませんので、何も読み込みませんでした。");
     tx.commit();
     return result;
 }

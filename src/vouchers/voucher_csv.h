@@ -21,13 +21,17 @@ enum class ImportMode {
 struct ImportResult {
     int lines = 0;
     int vouchers = 0;
+    int skippedLines = 0; // lines of other units (one sequence per unit)
 };
 
-// Reads a voucher file. Values in quotes may hold commas; a header line (first value not a
-// number) is skipped. With one sequence per unit only the lines of `unit` are taken; otherwise
-// every line with a unit. Sub-account codes become three digits. Every voucher written must keep
-// the rules of a saved voucher. A bad line refuses the whole file with a message naming it, and
-// nothing is imported. One transaction.
+// Reads a voucher file (CP932, or UTF-8 with or without a byte-order mark), streaming. Values in
+// quotes may hold commas; the export's field-name line is skipped. With one sequence per unit only
+// the vouchers of `unit` are taken; otherwise every voucher. Sub-account codes become three digits.
+// Every line must be complete and valid (17 fields, codes and sub-accounts of the chart, amounts of
+// at most 13 digits) and every voucher written must keep the rules of a saved voucher; a sync
+// import keeps the file's numbers, which must lie in the unit's range, and replaces only vouchers
+// of the same unit. A bad line refuses the whole file with a message naming it, and nothing is
+// imported; so is a file that would import nothing. One transaction.
 ImportResult importVouchers(store::Store& store, const core::Session& session, const std::string& file, ImportMode mode,
                             int unit);
 

@@ -129,28 +129,62 @@ std::string unbalancedMessage(Money debit, Money credit) {
     return std::string(kMsgIncomplete) + "\n貸借差額：" + util::formatAmount(difference);
 }
 
-std::optional<ValidationFailure> validateVoucher(Store& store, Voucher& v, util::Date fiscalStart) {
+ChartFacts ChartFacts::load(Store& store) {
+    ChartFacts chart;
+    for (const auto& r : store.query("SELECT code, FlgA, FlgD, A00 FROM " + q("kamoku"))) {
+        AccountFacts f;
+        if (!r.isNull("FlgA"))
+            f.level = static_cast<int>(r.getInt("FlgA"));
+        if (!r.isNull("FlgD"))
+            f.hasSub = static_cast<int>(r.getInt("FlgD"));
+        f.ratioTotal = static_cast<int>(r.getInt("A00"));
+        chart.accounts_[r.getText("code")] = std::move(f);
+    }
+    for (const auto& r : store.query("SELECT kamoku_CD, hojo_CD FROM " + q("hojokamoku"))) {
+        auto it = chart.accounts_.find(r.getText("kamoku_CD"));
+        if (it != chart.accounts_.end())
+            it->second.subCodes.insert(r.getText("hojo_CD"));
+    }
+    return chart;
+}
+
+const AccountFacts* ChartFacts::find(const std::string& code) const {
+    auto it = accounts_.find(code);
+    return it == accounts_.end() ? nullptr : &it->second;
+}
+
+std::optional<std::string> chartRefusal(const ChartFacts& chart, const Side& side) {
+    if (side.code.empty())
+        return side.subCode.empty() ? std::nullopt : std::optional<std::string>("科目コードのない補助科目コードです");
+    const AccountFacts* a = chart.find(side.code);
+    if (!a)
+        return "科目コード「" + side.code + "」は勘定科目にありません";
+    if (a->level != 0)
+        return "科目コード「" + side.code + "」は合計や見出しの行ですので、仕訳には使えません";
+    if (side.subCode.empty())
+        return std::nullopt;
+    if (a->hasSub != 1)
+        return "科目「" + side.code + "」には補助科目がありません";
+    if (!a->subCodes.count(side.subCode))
+        return "補助科目コード「" + side.subCode + "」は科目「" + side.code + "」の補助科目にありません";
+    return std::nullopt;
+}
+
+namespace {
+
+// The rules of a saved voucher; lookup(code) gives the account's facts or nullptr.
+template <typename Lookup>
+std::optional<ValidationFailure> validateWith(Lookup&& lookup, Voucher& v, util::Date fiscalStart) {
     if (!v.date.isValid())
         return ValidationFailure{"[エラー] 日付が正しくありません。", true, 0};
     if (v.date < fiscalStart)
         return ValidationFailure{kMsgBeforeFiscalStart, false, 0};
 
-    struct AccountFacts {
-        std::optional<int> hasSub;
-        int ratioTotal = 0;
-    };
-    std::map<std::string, std::optional<AccountFacts>> facts;
-    auto lookup = [&](const std::string& code) -> const std::optional<AccountFacts>& {
-        auto it = facts.find(code);
-        if (it != facts.end())
-            return it->second;
-        auto r = store.queryOne("SELECT FlgD, A00 FROM " + q("kamoku") + " WHERE code=?", {code});
-        std::optional<AccountFacts> f;
-        if (r)
-            f = AccountFacts{r->isNull("FlgD") ? std::nullopt : std::optional<int>(static_cast<int>(r->getInt("FlgD"))),
-                             static_cast<int>(r->getInt("A00"))};
-        return facts.emplace(code, f).first->second;
-    };
+    for (const auto& line : v.lines)
+        for (const Side* side : {&line.debit, &line.credit})
+            if (side->amount && (side->amount->yen() > util::kMaxVoucherAmount ||
+                                 side->amount->yen() < -util::kMaxVoucherAmount))
+                return ValidationFailure{kMsgAmountTooLarge, true, line.subNo};
 
     // Sub-accounts: cleared where the account has none, required where it has some.
     std::string missingSub;
@@ -159,7 +193,7 @@ std::optional<ValidationFailure> validateVoucher(Store& store, Voucher& v, util:
         for (Side* side : {&line.debit, &line.credit}) {
             if (side->code.empty())
                 continue;
-            const auto& f = lookup(side->code);
+            const AccountFacts* f = lookup(side->code);
             if (!f)
                 continue;
             if (f->hasSub != 1)
@@ -181,8 +215,8 @@ std::optional<ValidationFailure> validateVoucher(Store& store, Voucher& v, util:
         for (const auto& line : v.lines) {
             if (line.debit.code.empty() || line.credit.code.empty())
                 continue;
-            const auto& d = lookup(line.debit.code);
-            const auto& c = lookup(line.credit.code);
+            const AccountFacts* d = lookup(line.debit.code);
+            const AccountFacts* c = lookup(line.credit.code);
             if (!(d && d->ratioTotal == 100) && !(c && c->ratioTotal == 100))
                 return ValidationFailure{"番号【" + std::to_string(line.subNo) +
                                              "】の仕訳は、按分科目ではありませんので、伝票登録は出来ません。",
@@ -203,6 +237,32 @@ std::optional<ValidationFailure> validateVoucher(Store& store, Voucher& v, util:
     if (debit != credit)
         return ValidationFailure{unbalancedMessage(debit, credit), true, 0};
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ValidationFailure> validateVoucher(Store& store, Voucher& v, util::Date fiscalStart) {
+    std::map<std::string, std::optional<AccountFacts>> facts;
+    auto lookup = [&](const std::string& code) -> const AccountFacts* {
+        auto it = facts.find(code);
+        if (it == facts.end()) {
+            auto r = store.queryOne("SELECT FlgD, A00 FROM " + q("kamoku") + " WHERE code=?", {code});
+            std::optional<AccountFacts> f;
+            if (r) {
+                f.emplace();
+                if (!r->isNull("FlgD"))
+                    f->hasSub = static_cast<int>(r->getInt("FlgD"));
+                f->ratioTotal = static_cast<int>(r->getInt("A00"));
+            }
+            it = facts.emplace(code, std::move(f)).first;
+        }
+        return it->second ? &*it->second : nullptr;
+    };
+    return validateWith(lookup, v, fiscalStart);
+}
+
+std::optional<ValidationFailure> validateVoucher(const ChartFacts& chart, Voucher& v, util::Date fiscalStart) {
+    return validateWith([&](const std::string& code) { return chart.find(code); }, v, fiscalStart);
 }
 
 int saveVoucher(Store& store, const Voucher& v, bool isNew, int numberingMode) {

@@ -5,7 +5,9 @@
 #include "vouchers/voucher.h"
 
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace koeki::vouchers {
@@ -18,6 +20,7 @@ inline constexpr const char* kMsgIncomplete = "伝票が不備ですから登録
 std::string unbalancedMessage(util::Money debit, util::Money credit);
 inline constexpr const char* kMsgConfirmRangeDelete = "指定した範囲の伝票を削除します。";
 inline constexpr const char* kMsgConfirmRenumber = "伝票番号を日付順に付け直します。";
+inline constexpr const char* kMsgAmountTooLarge = "金額が大きすぎます。金額は13桁（10兆円未満）までです。";
 
 struct VoucherListEntry {
     int number;
@@ -43,9 +46,34 @@ struct ValidationFailure {
     int row = 0; // the line concerned, when there is one
 };
 
+// What the voucher rules need to know of an account of the data path's chart.
+struct AccountFacts {
+    std::optional<int> level;  // FlgA: 0 a posting account, else a total or heading
+    std::optional<int> hasSub; // FlgD: 1 when the account has sub-accounts
+    int ratioTotal = 0;        // A00
+    std::set<std::string> subCodes; // its sub-accounts (hojokamoku)
+};
+
+// The chart loaded once, for checking many vouchers without a query each.
+class ChartFacts {
+public:
+    static ChartFacts load(store::Store& store);
+    void add(const std::string& code, AccountFacts facts) { accounts_[code] = std::move(facts); }
+    const AccountFacts* find(const std::string& code) const;
+
+private:
+    std::unordered_map<std::string, AccountFacts> accounts_;
+};
+
+// Why a side of a line from outside (a file) cannot be posted: an account the chart lacks, a total
+// or heading row, a sub-account the account does not have. nullopt when the side is fine.
+std::optional<std::string> chartRefusal(const ChartFacts& chart, const Side& side);
+
 // Checks a voucher before it is written and tidies it: sub-account codes of accounts without
 // sub-accounts are cleared. Every writer of vouchers goes through this.
 std::optional<ValidationFailure> validateVoucher(store::Store& store, Voucher& v, util::Date fiscalStart);
+// The same against a chart loaded once (bulk writers).
+std::optional<ValidationFailure> validateVoucher(const ChartFacts& chart, Voucher& v, util::Date fiscalStart);
 
 // Writes the voucher in one transaction, replacing all its rows. A new voucher is numbered again
 // at the moment of saving. Returns the number written; a voucher without lines deletes the stored

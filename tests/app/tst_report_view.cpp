@@ -2,6 +2,7 @@
 #include "tests/render/sample_report.h"
 #include "util/cp932.h"
 #include "render/report_tables.h"
+#include "store/store.h"
 #include "widgets/message_sink.h"
 #include "widgets/program_font.h"
 #include "widgets/report_view.h"
@@ -131,6 +132,32 @@ private slots:
         QCOMPARE(view.savePdf(), QString());
         QCOMPARE(messages.messages().size(), 1);
         QCOMPARE(messages.messages().first().kind, app::RecordingMessageSink::Kind::Warning);
+    }
+
+    // Saving onto an open database used to overwrite it; every save button refuses it now.
+    void savesRefuseTheOpenDatabases() {
+        store::Store store;
+        QDir(dir_.path()).mkpath(QStringLiteral("db"));
+        store.attach(store::Db::AAA, dir_.filePath("db").toStdString());
+        store.exec(R"(CREATE TABLE "AAA".t (x))");
+        const QString db = dir_.filePath("db/koeki.db");
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        for (const QString& target : {db, db + QStringLiteral("-wal")}) {
+            for (const char* action : {"pdfAction", "xlsxAction", "csvAction"}) {
+                app::RecordingMessageSink messages;
+                app::ReportView view(test::sampleTrialBalance(5), messages);
+                view.setFileChooser([&](QWidget*, const QString&) { return target; });
+                view.findChild<QAction*>(QString::fromLatin1(action))->trigger();
+                QCOMPARE(messages.messages().size(), 1);
+                QCOMPARE(messages.messages().first().kind, app::RecordingMessageSink::Kind::Warning);
+                QVERIFY2(messages.messages().first().text.contains(QStringLiteral("データベースのファイル")), action);
+            }
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
     }
 
     // For the documentation, on a real display:

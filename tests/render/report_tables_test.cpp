@@ -46,6 +46,19 @@ std::string readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Text cells that a spreadsheet would run as formulas were written as they were.
+TEST(ReportCsvTest, TextThatLooksLikeAFormulaStaysText) {
+    reports::Report r;
+    r.columns = {{"科目", 30, Align::Left, false}, {"金額", 15, Align::Right, true}};
+    for (const char* text : {"=1+2", "+SUM(A1)", "-cmd", "@x", "△1"}) {
+        reports::Row row;
+        row.cells = {test::textCell(text), test::amountCell("-5", -5)};
+        r.rows.push_back(row);
+    }
+    EXPECT_EQ(render::reportCsv(r), "\"科目\",\"金額\"\r\n"
+                                    "\"'=1+2\",-5\r\n\"'+SUM(A1)\",-5\r\n\"'-cmd\",-5\r\n\"'@x\",-5\r\n\"△1\",-5\r\n");
+}
+
 TEST(ReportCsvTest, OneLinePerPrintedRowWithPlainFigures) {
     EXPECT_EQ(render::reportCsv(smallReport()), "\"コード\",\"科　目\",\"当期金額\",\"構成比\",\"備考\"\r\n"
                                                 "\"10100\",\"　現金預金\",1234567,12.5,\"預り \"\"仮\"\" 分, 他\"\r\n"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 using namespace koeki::util;
 
 namespace {
@@ -81,6 +83,40 @@ TEST(CsvTest, UnterminatedQuoteNamesTheLineWhereItOpened) {
         EXPECT_EQ(e.line, 3);
     }
     EXPECT_THROW(parseCsv("\"\"\""), CsvParseError);
+}
+
+} // namespace
+
+namespace {
+
+// The streaming reader reads as the whole-text parser does, across buffer boundaries too.
+TEST(CsvStreamReaderTest, ReadsLikeTheWholeTextParser) {
+    std::string big(70000, 'x');
+    for (const std::string& text :
+         {std::string("a,\"b,c\"\r\n\r\n\"d\"\"e\",f\ng\rh,\"multi\r\nline\"x"), "\"" + big + "\",1\r\n2,", std::string()}) {
+        auto expected = koeki::util::parseCsv(text);
+        std::istringstream in(text);
+        koeki::util::CsvStreamReader reader(in);
+        koeki::util::CsvRow row;
+        std::size_t i = 0;
+        while (reader.next(row)) {
+            ASSERT_LT(i, expected.size());
+            EXPECT_EQ(row.values, expected[i].values);
+            EXPECT_EQ(row.line, expected[i].line);
+            ++i;
+        }
+        EXPECT_EQ(i, expected.size());
+    }
+    std::istringstream open("a\r\n\"never closed\r\n");
+    koeki::util::CsvStreamReader reader(open);
+    koeki::util::CsvRow row;
+    EXPECT_TRUE(reader.next(row));
+    try {
+        reader.next(row);
+        ADD_FAILURE();
+    } catch (const koeki::util::CsvParseError& e) {
+        EXPECT_EQ(e.line, 2);
+    }
 }
 
 } // namespace

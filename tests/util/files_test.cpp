@@ -1,3 +1,5 @@
+#include "support/temp_home.h"
+#include "util/errors.h"
 #include "util/files.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 using namespace koeki::util;
@@ -126,6 +129,43 @@ TEST(FilesPathTest, WithTrailingSlash) {
     EXPECT_EQ(withTrailingSlash("a/"), "a/");
     EXPECT_EQ(withTrailingSlash("/"), "/");
     EXPECT_EQ(withTrailingSlash(""), ""); // the current folder, never the root
+}
+
+} // namespace
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(OutputFileTest, RefusesDatabasesAndKeepsTheOldFileWhenAWriteFails) {
+    koeki::test::TempDir dir;
+    const std::string db = dir.str() + "koeki.db", other = dir.str() + "other.bin", out = dir.str() + "out.csv";
+    std::ofstream(db, std::ios::binary) << "not even a database yet";
+    std::ofstream(other, std::ios::binary) << std::string("SQLite format 3\0rest", 20);
+    std::filesystem::create_symlink(db, dir.str() + "link.csv");
+    const std::vector<std::string> open = {db, db + "-wal"};
+    for (const std::string& target : {db, db + "-wal", dir.str() + "link.csv", dir.str() + "./koeki.db", other})
+        EXPECT_THROW(koeki::util::writeOutputBytes(target, open, "x"), koeki::Refusal) << target;
+    EXPECT_TRUE(koeki::util::outputFileRefusal(dir.str(), open)); // a folder
+    EXPECT_EQ(slurp(db), "not even a database yet");
+
+    koeki::util::writeOutputBytes(out, open, "old");
+    EXPECT_THROW(koeki::util::writeOutputFile(out, open,
+                                              [](const std::string& temp) {
+                                                  std::ofstream(temp) << "half";
+                                                  throw std::runtime_error("disk full");
+                                              }),
+                 koeki::Refusal);
+    EXPECT_EQ(slurp(out), "old");
+    koeki::util::writeOutputBytes(out, open, "new");
+    EXPECT_EQ(slurp(out), "new");
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, 4) << "no temporary file is left behind";
 }
 
 } // namespace

@@ -20,7 +20,9 @@ struct VoucherCsvTest : ::testing::Test {
     void SetUp() override {
         s.exec(R"(INSERT INTO "AAA"."kamoku" (code, "科目名", FlgA, FlgB, FlgD) VALUES
                   ('10110', '現金', 0, 1, NULL), ('10210', '普通預金', 0, 1, 1), ('50100', '消耗品費', 0, 2, NULL))");
+        s.exec(R"(INSERT INTO "AAA"."hojokamoku" (kamoku_CD, hojo_CD) VALUES ('10210', '001'))");
         inst.session.numberingMode = 1;
+        inst.session.unitNames[1] = "一般会計";
     }
     void write(const std::string& name, const std::string& utf8) {
         std::ofstream(inst.home() + name, std::ios::binary) << util::encodeCp932(utf8).bytes;
