@@ -37,14 +37,21 @@ int importOnly(const std::string& dir) {
     store::Store store;
     core::Session session;
     open(store, session, dir + "/dst/");
-    auto t0 = std::chrono::steady_clock::now();
-    try {
-        auto r = vouchers::importVouchers(store, session, dir + "/vouchers.csv", vouchers::ImportMode::Append, 1);
-        double s = seconds(t0);
+    auto cpu = [] {
         rusage u{};
         getrusage(RUSAGE_SELF, &u);
-        std::printf("import: %d lines, %d vouchers in %.2f s; peak memory %.1f MB\n", r.lines, r.vouchers, s,
-                    u.ru_maxrss / 1024.0);
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    auto t0 = std::chrono::steady_clock::now();
+    double c0 = cpu();
+    try {
+        auto r = vouchers::importVouchers(store, session, dir + "/vouchers.csv", vouchers::ImportMode::Append, 1);
+        double s = seconds(t0), c = cpu() - c0;
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        std::printf("import: %d lines, %d vouchers in %.2f s (%.2f s of processor time); peak memory %.1f MB\n",
+                    r.lines, r.vouchers, s, c, u.ru_maxrss / 1024.0);
     } catch (const Refusal& e) {
         std::printf("refused: %s\n", e.what());
         return 1;
@@ -86,12 +93,18 @@ int main(int argc, char** argv) {
     auto t2 = std::chrono::steady_clock::now();
     rc = std::system(("sqlite3 '" + d + "/plain.db' '.mode csv' '.import " + d + "/vouchers.csv denpyou1'").c_str());
     double plain = seconds(t2);
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
     if (rc != 0) {
         std::printf("sqlite3 .import failed (is the sqlite3 program installed?)\n");
         return 1;
     }
     std::printf("sqlite3 .import of the same file: %.2f s; import (whole process) %.2f s = %.1f x\n", plain, ours,
                 ours / plain);
-    fs::remove_all(dir);
+    std::printf("processor time of both child processes together: %.2f s\n",
+                static_cast<double>(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
+                    static_cast<double>(children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6);
+    if (!std::getenv("KOEKI_BENCH_KEEP"))
+        fs::remove_all(dir);
     return 0;
 }

@@ -161,6 +161,24 @@ Statement& Statement::bind(int pos, const Value& v) {
     return *this;
 }
 
+Statement& Statement::bindInt(int pos, std::int64_t v) {
+    if (sqlite3_bind_int64(stmt_, pos, v) != SQLITE_OK)
+        fail(db_, "bind");
+    return *this;
+}
+
+Statement& Statement::bindText(int pos, std::string_view text) {
+    if (sqlite3_bind_text(stmt_, pos, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        fail(db_, "bind");
+    return *this;
+}
+
+Statement& Statement::bindNull(int pos) {
+    if (sqlite3_bind_null(stmt_, pos) != SQLITE_OK)
+        fail(db_, "bind");
+    return *this;
+}
+
 Statement& Statement::bindAll(const std::vector<Value>& params) {
     for (std::size_t i = 0; i < params.size(); ++i)
         bind(static_cast<int>(i + 1), params[i]);
@@ -234,7 +252,8 @@ Record Statement::record() const {
 // --- Store --------------------------------------------------------------------------------------
 
 Store::Store() {
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
+    // One connection per Store, used by one thread at a time: no per-call locking needed.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(":memory:", &db_, flags, nullptr) != SQLITE_OK)
         fail(db_, "open");
     // A database locked by another process is waited for a few seconds before the user is told.

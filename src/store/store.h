@@ -84,6 +84,10 @@ public:
 
     Statement& bind(int pos, const Value& v); // 1-based
     Statement& bindAll(const std::vector<Value>& params);
+    // Without building a Value first (bulk writers).
+    Statement& bindInt(int pos, std::int64_t v);
+    Statement& bindText(int pos, std::string_view text);
+    Statement& bindNull(int pos);
     bool step();  // true while a row is available
     void reset(); // keeps the bindings
     void rewind(); // reset, bindings cleared: ready for another use of the same SQL

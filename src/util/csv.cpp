@@ -180,12 +180,18 @@ bool CsvStreamReader::next(CsvRow& row) {
                     ++line_;
                     continue;
                 }
-                value += static_cast<char>(d);
+                const std::size_t start = pos_ - 1;
+                while (pos_ < len_ && buf_[pos_] != '"' && buf_[pos_] != '\r' && buf_[pos_] != '\n')
+                    ++pos_;
+                value.append(buf_ + start, pos_ - start);
             }
         } else {
-            get();
+            // A run of plain bytes up to the next separator or line break, appended at once.
             rowStarted = true;
-            value += static_cast<char>(c);
+            const std::size_t start = pos_++;
+            while (pos_ < len_ && buf_[pos_] != ',' && buf_[pos_] != '\r' && buf_[pos_] != '\n')
+                ++pos_;
+            value.append(buf_ + start, pos_ - start);
         }
     }
 }

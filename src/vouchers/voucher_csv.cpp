@@ -46,21 +46,44 @@ std::pair<std::int64_t, std::int64_t> numberRange(int numberingMode, int unit) {
     return {unit * 10000 + 1, unit * 10000 + 9999};
 }
 
-Value money(const std::optional<util::Money>& m) {
-    return m ? Value{m->yen()} : Value{};
-}
-Value small(const std::optional<int>& i) {
-    return i ? Value{std::int64_t(*i)} : Value{};
-}
-Value textOrNull(const std::string& s) {
-    return s.empty() ? Value{} : Value{s};
+// Binds each value straight into the one prepared insert: a year's file is a million lines.
+void insertLines(Statement& insert, const Voucher& v) {
+    auto text = [&](int pos, const std::string& s) { s.empty() ? insert.bindNull(pos) : insert.bindText(pos, s); };
+    auto opt = [&](int pos, const auto& o) {
+        if (o)
+            insert.bindInt(pos, static_cast<std::int64_t>(*o));
+        else
+            insert.bindNull(pos);
+    };
+    auto mark = [&](int pos, bool on) { on ? insert.bindInt(pos, 1) : insert.bindNull(pos); };
+    for (const Line& l : v.lines) {
+        insert.rewind();
+        insert.bindInt(1, v.number).bindInt(2, l.subNo).bindInt(3, v.date.toInt());
+        text(4, l.debit.code);
+        text(5, l.credit.code);
+        text(6, l.debit.subCode);
+        text(7, l.credit.subCode);
+        l.debit.amount ? insert.bindInt(8, l.debit.amount->yen()) : insert.bindNull(8);
+        l.credit.amount ? insert.bindInt(9, l.credit.amount->yen()) : insert.bindNull(9);
+        insert.bindText(10, l.description1).bindText(11, l.description2);
+        opt(12, l.debit.taxClass);
+        opt(13, l.credit.taxClass);
+        insert.bindInt(14, v.unit);
+        mark(15, v.adjusting);
+        mark(16, v.unsettled);
+        opt(17, l.internalMark);
+        insert.step();
+    }
+    insert.rewind();
 }
 
 // Hands out the numbers of appended vouchers: the first from nextVoucherNumber, the rest counted
 // on from there without asking the table again, never a number that is taken.
 class AppendNumbers {
 public:
-    AppendNumbers(Store& store, int numberingMode) : store_(store), mode_(numberingMode) {}
+    AppendNumbers(Store& store, int numberingMode)
+        : store_(store), mode_(numberingMode),
+          takenSql_("SELECT 1 FROM " + Store::qualified(Db::AAA, "denpyou1") + " WHERE SNo=? LIMIT 1") {}
     std::int64_t next(int unit) {
         int key = mode_ == 0 ? 0 : unit;
         auto it = last_.find(key);
@@ -68,8 +91,7 @@ public:
             return last_[key] = nextVoucherNumber(store_, mode_, unit);
         std::int64_t end = numberRange(mode_, unit).second;
         std::int64_t n = it->second + 1;
-        Statement& taken = store_.cached("SELECT 1 FROM " + Store::qualified(Db::AAA, "denpyou1") +
-                                         " WHERE SNo=? LIMIT 1");
+        Statement& taken = store_.cached(takenSql_);
         for (; n <= end; ++n) {
             taken.rewind();
             taken.bind(1, Value{n});
@@ -85,6 +107,7 @@ public:
 private:
     Store& store_;
     int mode_;
+    std::string takenSql_;
     std::map<int, std::int64_t> last_;
 };
 
@@ -173,7 +196,7 @@ ImportResult importVouchers(Store& store, const core::Session& session, const st
         v.unsettled = fv.unsettled;
         std::map<int, int> fileLineOf; // line number in the voucher → line in the file
         for (std::size_t i = 0; i < fv.lines.size(); ++i) {
-            Line l = fv.lines[i].content;
+            Line l = std::move(fv.lines[i].content);
             l.subNo = sync ? static_cast<int>(fv.lines[i].subNo) : static_cast<int>(i + 1);
             fileLineOf[l.subNo] = fv.lines[i].line;
             v.lines.push_back(std::move(l));
@@ -181,8 +204,10 @@ ImportResult importVouchers(Store& store, const core::Session& session, const st
 
         // What the voucher will be once written: in sync mode the stored lines the file does not
         // replace stay, so they are checked with it.
-        Voucher whole = v;
+        std::optional<Voucher> merged;
         if (sync) {
+            merged = v;
+            Voucher& whole = *merged;
             auto [lo, hi] = numberRange(numbering, fv.unit);
             if (fv.number < lo || fv.number > hi)
                 throw Refusal(stopped(std::to_string(first) + "行目の" + numberText + " は、この会計の伝票番号（" +
@@ -201,7 +226,7 @@ ImportResult importVouchers(Store& store, const core::Session& session, const st
             }
             v.number = whole.number = static_cast<int>(fv.number);
         }
-        if (auto failure = validateVoucher(chart, whole, session.fiscalStart)) {
+        if (auto failure = validateVoucher(chart, merged ? *merged : v, session.fiscalStart)) {
             auto at = fileLineOf.find(failure->row);
             int line = at != fileLineOf.end() ? at->second : first;
             throw Refusal(stopped(std::to_string(line) + "行目からの" + numberText + " は登録できません：" +
@@ -215,20 +240,7 @@ ImportResult importVouchers(Store& store, const core::Session& session, const st
             }
         }
 
-        Statement& insert = store.cached(insertSql);
-        for (std::size_t i = 0; i < v.lines.size(); ++i) {
-            const Line& l = v.lines[i];
-            insert.rewind();
-            insert.bindAll({std::int64_t(v.number), std::int64_t(l.subNo), std::int64_t(v.date.toInt()),
-                            textOrNull(l.debit.code), textOrNull(l.credit.code), textOrNull(l.debit.subCode),
-                            textOrNull(l.credit.subCode), money(l.debit.amount), money(l.credit.amount),
-                            Value{l.description1}, Value{l.description2}, small(l.debit.taxClass),
-                            small(l.credit.taxClass), std::int64_t(v.unit),
-                            v.adjusting ? Value{std::int64_t(1)} : Value{},
-                            v.unsettled ? Value{std::int64_t(1)} : Value{}, small(l.internalMark)});
-            insert.step();
-        }
-        insert.rewind();
+        insertLines(store.cached(insertSql), v);
         ++result.vouchers;
         result.lines += static_cast<int>(v.lines.size());
     }

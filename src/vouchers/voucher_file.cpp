@@ -25,8 +25,34 @@ std::string done(const std::string& text) {
     return text + "取り込みを中止しました。";
 }
 
+// "-123" or "123" in ASCII, up to 18 digits: what the export writes, read without copying.
+std::optional<std::int64_t> plainInteger(std::string_view s) {
+    std::string_view digits = s;
+    if (!digits.empty() && digits[0] == '-')
+        digits.remove_prefix(1);
+    if (digits.empty() || digits.size() > 18)
+        return std::nullopt;
+    for (char c : digits)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    std::int64_t v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    return v;
+}
+
+bool hasBlankAtAnEnd(std::string_view s) {
+    constexpr std::string_view kWide = "\xE3\x80\x80"; // U+3000
+    return !s.empty() && (s.front() == ' ' || s.back() == ' ' || s.starts_with(kWide) || s.ends_with(kWide));
+}
+
+std::string trimmed(const std::string& s) {
+    return hasBlankAtAnEnd(s) ? util::trimBlanks(s) : s;
+}
+
 // A whole number as people write it: blanks around, full-width digits, a leading minus.
 std::optional<std::int64_t> integer(const std::string& raw) {
+    if (auto v = plainInteger(raw))
+        return v;
     std::string t = util::toHalfWidthDigits(util::trimBlanks(raw));
     std::string_view digits = t;
     if (!digits.empty() && digits[0] == '-')
@@ -104,19 +130,27 @@ std::optional<FileLine> VoucherFileReader::readLine() {
         std::vector<std::string> values;
         values.reserve(row.values.size());
         for (std::size_t i = 0; i < row.values.size(); ++i) {
-            const std::string& raw = row.values[i];
-            const std::string field = i < kVoucherFileFields ? kFields[i] : std::to_string(i + 1) + "番目";
-            if (raw.find('\0') != std::string::npos)
-                throw Refusal(done(std::to_string(row.line) + "行目の「" + field + "」に NUL 文字があります。"));
+            std::string& raw = row.values[i];
+            auto field = [&] { return i < kVoucherFileFields ? std::string(kFields[i]) : std::to_string(i + 1) + "番目"; };
+            bool ascii = true;
+            for (char ch : raw) {
+                if (ch == '\0')
+                    throw Refusal(done(std::to_string(row.line) + "行目の「" + field() + "」に NUL 文字があります。"));
+                ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
+            }
+            if (ascii) { // the same in either encoding
+                values.push_back(std::move(raw));
+                continue;
+            }
             if (encoding_ == FileEncoding::Utf8) {
                 if (!util::isValidUtf8(raw))
-                    throw Refusal(done(std::to_string(row.line) + "行目の「" + field +
+                    throw Refusal(done(std::to_string(row.line) + "行目の「" + field() +
                                        "」に UTF-8 として読めない文字があります。"));
                 values.push_back(raw);
             } else {
                 auto text = util::decodeCp932Strict(raw);
                 if (!text)
-                    throw Refusal(done(std::to_string(row.line) + "行目の「" + field +
+                    throw Refusal(done(std::to_string(row.line) + "行目の「" + field() +
                                        "」に Shift_JIS として読めない文字があります。"));
                 values.push_back(std::move(*text));
             }
@@ -142,18 +176,22 @@ FileLine VoucherFileReader::parse(const util::CsvRow& row, const std::vector<std
         return *n;
     };
     auto optionalSmall = [&](Field f, std::int64_t lo, std::int64_t hi, const char* why) -> std::optional<int> {
-        if (util::trimBlanks(v[f]).empty())
+        if (v[f].empty() || trimmed(v[f]).empty())
             return std::nullopt;
         return static_cast<int>(wholeNumber(f, lo, hi, why));
     };
+    // Text read from a CP932 file can always be written back; a UTF-8 file may hold more.
+    const bool mayLackCp932 = encoding_ == FileEncoding::Utf8;
     auto code = [&](Field f) {
-        std::string c = util::trimBlanks(v[f]);
-        if (util::cp932Width(c) > 5 || !util::encodeCp932(c).ok)
+        std::string c = trimmed(v[f]);
+        if (util::cp932Width(c) > 5 || (mayLackCp932 && !util::encodeCp932(c).ok))
             throw refuse(f, "科目コードは5文字までです");
         return c;
     };
     auto subCode = [&](Field f) -> std::string {
-        std::string t = util::toHalfWidthDigits(util::trimBlanks(v[f]));
+        if (v[f].empty())
+            return {};
+        std::string t = util::toHalfWidthDigits(trimmed(v[f]));
         if (t.empty())
             return t;
         if (!util::isDigits(t) || t.size() > 3)
@@ -163,9 +201,10 @@ FileLine VoucherFileReader::parse(const util::CsvRow& row, const std::vector<std
         return buf;
     };
     auto amount = [&](Field f) -> std::optional<util::Money> {
-        if (util::trimBlanks(v[f]).empty())
+        if (v[f].empty() || trimmed(v[f]).empty())
             return std::nullopt;
-        auto m = util::parseAmount(v[f]);
+        auto plain = plainInteger(v[f]);
+        auto m = plain ? std::optional<util::Money>(util::Money(*plain)) : util::parseAmount(v[f]);
         if (!m)
             throw refuse(f, "金額は整数で書いてください");
         if (m->yen() > util::kMaxVoucherAmount || m->yen() < -util::kMaxVoucherAmount)
@@ -175,9 +214,11 @@ FileLine VoucherFileReader::parse(const util::CsvRow& row, const std::vector<std
     auto description = [&](Field f) {
         if (util::cp932Width(v[f]) > 40)
             throw refuse(f, "摘要は40バイト（全角20文字）までです");
-        auto enc = util::encodeCp932(v[f]);
-        if (!enc.ok)
-            throw refuse(f, "Shift_JIS で保存できない文字 " + util::describeCodePoint(enc.badChar) + " があります");
+        if (mayLackCp932) {
+            auto enc = util::encodeCp932(v[f]);
+            if (!enc.ok)
+                throw refuse(f, "Shift_JIS で保存できない文字 " + util::describeCodePoint(enc.badChar) + " があります");
+        }
         return v[f];
     };
     auto mark = [&](Field f) { return optionalSmall(f, 0, 1, "空欄、0、1 のいずれかです"); };
@@ -191,7 +232,7 @@ FileLine VoucherFileReader::parse(const util::CsvRow& row, const std::vector<std
     l.subNo = keepNumbers_ ? wholeNumber(SubNo, 1, kMaxVoucherLines, "行番号は1から20までです")
                            : wholeNumber(SubNo, std::numeric_limits<std::int64_t>::min(), kInt32Max,
                                          "行番号は整数です");
-    auto date = util::Date::parse(util::trimBlanks(v[Hizuke]));
+    auto date = util::Date::parse(trimmed(v[Hizuke]));
     if (!date || !date->isValid())
         throw refuse(Hizuke, "日付は yyyy/mm/dd で書いてください");
     l.date = *date;
@@ -205,7 +246,7 @@ FileLine VoucherFileReader::parse(const util::CsvRow& row, const std::vector<std
     l.content.description2 = description(Tekiyou2);
     l.content.debit.taxClass = optionalSmall(LflgS, 0, 99, "税区分は0から99までの整数です");
     l.content.credit.taxClass = optionalSmall(RflgS, 0, 99, "税区分は0から99までの整数です");
-    if (util::trimBlanks(v[FlgT]).empty())
+    if (trimmed(v[FlgT]).empty())
         throw refuse(FlgT, "会計の番号がありません");
     l.unit = static_cast<int>(wholeNumber(FlgT, 0, 19, "会計の番号は0から19までです"));
     l.adjusting = mark(FlgU) == 1;

@@ -145,8 +145,17 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray before = f.readAll();
         f.close();
-        for (const QString& target : {db, db + QStringLiteral("-wal")}) {
+        // The dialogs add the extension, so the database is reached through a link with one.
+        for (const char* ext : {"pdf", "xlsx", "csv"})
+            QVERIFY(QFile::link(db, dir_.filePath(QStringLiteral("trap.") + QLatin1String(ext))));
+        for (const char* suffix : {"", "-wal"}) {
             for (const char* action : {"pdfAction", "xlsxAction", "csvAction"}) {
+                const QString ext = QString::fromLatin1(action).chopped(6);
+                const QString target = dir_.filePath(QStringLiteral("trap.") + ext);
+                if (*suffix) {
+                    QFile::remove(target);
+                    QVERIFY(QFile::link(db + QLatin1String(suffix), target));
+                }
                 app::RecordingMessageSink messages;
                 app::ReportView view(test::sampleTrialBalance(5), messages);
                 view.setFileChooser([&](QWidget*, const QString&) { return target; });
