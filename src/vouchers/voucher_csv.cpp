@@ -148,6 +148,47 @@ std::vector<StoredLine> storedLines(Store& store, std::int64_t number) {
     return out;
 }
 
+// The voucher as the file gives it; lines keep the file's line numbers in sync mode, else 1, 2, ….
+Voucher fromFile(FileVoucher& fv, bool sync, std::map<int, int>& fileLineOf) {
+    Voucher v;
+    v.date = fv.date;
+    v.unit = fv.unit;
+    v.adjusting = fv.adjusting;
+    v.unsettled = fv.unsettled;
+    for (std::size_t i = 0; i < fv.lines.size(); ++i) {
+        Line l = std::move(fv.lines[i].content);
+        l.subNo = sync ? static_cast<int>(fv.lines[i].subNo) : static_cast<int>(i + 1);
+        fileLineOf[l.subNo] = fv.lines[i].line;
+        v.lines.push_back(std::move(l));
+    }
+    if (sync)
+        v.number = static_cast<int>(fv.number);
+    return v;
+}
+
+// Sync mode: the file's voucher keeps its number, which must lie in its unit's range and may
+// replace lines of that unit's voucher only. Returns the voucher as it will stand afterwards.
+Voucher withStoredLines(Store& store, const FileVoucher& fv, const Voucher& v, int numbering,
+                        const std::map<int, int>& fileLineOf) {
+    const std::string at = std::to_string(fv.firstLine()) + "行目の伝票番号 " + std::to_string(fv.number);
+    auto [lo, hi] = numberRange(numbering, fv.unit);
+    if (fv.number < lo || fv.number > hi)
+        throw Refusal(stopped(at + " は、この会計の伝票番号（" + std::to_string(lo) + "～" + std::to_string(hi) +
+                              "）ではありません。"));
+    Voucher whole = v;
+    for (auto& stored : storedLines(store, fv.number)) {
+        if (stored.unit != fv.unit)
+            throw Refusal(stopped(at + " は、会計 " + std::to_string(stored.unit) +
+                                  " の伝票として登録されていますので、置き換えられません。"));
+        if (fileLineOf.count(stored.line.subNo))
+            continue;
+        if (stored.date != fv.date || stored.adjusting != fv.adjusting || stored.unsettled != fv.unsettled)
+            throw Refusal(stopped(at + " は、登録済みの残りの行と日付・整理伝票・未決済伝票が違います。"));
+        whole.lines.push_back(std::move(stored.line));
+    }
+    return whole;
+}
+
 } // namespace
 
 ImportResult importVouchers(Store& store, const core::Session& session, const std::string& file, ImportMode mode,
@@ -189,43 +230,13 @@ ImportResult importVouchers(Store& store, const core::Session& session, const st
                 if (auto why = chartRefusal(chart, *side))
                     throw Refusal(stopped(std::to_string(l.line) + "行目: " + *why + "。"));
 
-        Voucher v;
-        v.date = fv.date;
-        v.unit = fv.unit;
-        v.adjusting = fv.adjusting;
-        v.unsettled = fv.unsettled;
         std::map<int, int> fileLineOf; // line number in the voucher → line in the file
-        for (std::size_t i = 0; i < fv.lines.size(); ++i) {
-            Line l = std::move(fv.lines[i].content);
-            l.subNo = sync ? static_cast<int>(fv.lines[i].subNo) : static_cast<int>(i + 1);
-            fileLineOf[l.subNo] = fv.lines[i].line;
-            v.lines.push_back(std::move(l));
-        }
-
+        Voucher v = fromFile(fv, sync, fileLineOf);
         // What the voucher will be once written: in sync mode the stored lines the file does not
         // replace stay, so they are checked with it.
         std::optional<Voucher> merged;
-        if (sync) {
-            merged = v;
-            Voucher& whole = *merged;
-            auto [lo, hi] = numberRange(numbering, fv.unit);
-            if (fv.number < lo || fv.number > hi)
-                throw Refusal(stopped(std::to_string(first) + "行目の" + numberText + " は、この会計の伝票番号（" +
-                                      std::to_string(lo) + "～" + std::to_string(hi) + "）ではありません。"));
-            for (auto& stored : storedLines(store, fv.number)) {
-                if (stored.unit != fv.unit)
-                    throw Refusal(stopped(std::to_string(first) + "行目の" + numberText + " は、会計 " +
-                                          std::to_string(stored.unit) + " の伝票として登録されていますので、"
-                                          "置き換えられません。"));
-                if (fileLineOf.count(stored.line.subNo))
-                    continue;
-                if (stored.date != fv.date || stored.adjusting != fv.adjusting || stored.unsettled != fv.unsettled)
-                    throw Refusal(stopped(std::to_string(first) + "行目の" + numberText +
-                                          " は、登録済みの残りの行と日付・整理伝票・未決済伝票が違います。"));
-                whole.lines.push_back(std::move(stored.line));
-            }
-            v.number = whole.number = static_cast<int>(fv.number);
-        }
+        if (sync)
+            merged = withStoredLines(store, fv, v, numbering, fileLineOf);
         if (auto failure = validateVoucher(chart, merged ? *merged : v, session.fiscalStart)) {
             auto at = fileLineOf.find(failure->row);
             int line = at != fileLineOf.end() ? at->second : first;

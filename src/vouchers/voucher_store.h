@@ -69,8 +69,9 @@ private:
 // or heading row, a sub-account the account does not have. nullopt when the side is fine.
 std::optional<std::string> chartRefusal(const ChartFacts& chart, const Side& side);
 
-// Checks a voucher before it is written and tidies it: sub-account codes of accounts without
-// sub-accounts are cleared. Every writer of vouchers goes through this.
+// Checks a voucher before it is written (date, amounts of at most 13 digits, sub-accounts, complete
+// sides, the rules of a common voucher, debits equal to credits) and tidies it: sub-account codes
+// of accounts without sub-accounts are cleared. Every writer of vouchers goes through this.
 std::optional<ValidationFailure> validateVoucher(store::Store& store, Voucher& v, util::Date fiscalStart);
 // The same against a chart loaded once (bulk writers).
 std::optional<ValidationFailure> validateVoucher(const ChartFacts& chart, Voucher& v, util::Date fiscalStart);
@@ -79,12 +80,6 @@ std::optional<ValidationFailure> validateVoucher(const ChartFacts& chart, Vouche
 // at the moment of saving. Returns the number written; a voucher without lines deletes the stored
 // one. The voucher must have passed validateVoucher.
 int saveVoucher(store::Store& store, const Voucher& v, bool isNew, int numberingMode);
-
-// What breaks the rules of a saved voucher, or nullopt: all lines share number, date, unit and marks;
-// a side has a code exactly when it has an amount; debits equal credits; sub-account codes are
-// there exactly for accounts with sub-accounts; a common voucher's lines with both codes are
-// simple and use an account whose percentages total 100.
-std::optional<std::string> voucherRuleViolation(store::Store& store, const std::vector<LoadedLine>& lines);
 
 void deleteVoucher(store::Store& store, int number);
 void deleteVoucherRange(store::Store& store, int first, int last);
