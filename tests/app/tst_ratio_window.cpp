@@ -9,6 +9,7 @@
 #include "widgets/program_font.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QHeaderView>
@@ -292,6 +293,18 @@ private slots:
         QVERIFY(QFileInfo::exists(file));
         QCOMPARE(run_->messages.messages().size(), 1);
         QCOMPARE(run_->messages.messages().first().kind, Kind::Information);
+
+        // A name that leads to the open data path database is refused, and the database stays.
+        const QString trap = install_->path("trap.xlsx");
+        QVERIFY(QFile::link(install_->path("2016/koeki.db"), trap));
+        window_->setFileChooser([&](QWidget*, const QString&) { return trap; });
+        QTest::mouseClick(window_->exportButton(), Qt::LeftButton);
+        QCOMPARE(run_->messages.messages().size(), 2);
+        QCOMPARE(run_->messages.messages().last().kind, Kind::Warning);
+        QVERIFY(run_->messages.messages().last().text.contains(QStringLiteral("データベースのファイル")));
+        QFile db(install_->path("2016/koeki.db"));
+        QVERIFY(db.open(QIODevice::ReadOnly));
+        QVERIFY(db.read(15) == "SQLite format 3");
     }
 };
 

@@ -1,5 +1,7 @@
 // Voucher import: every bad line is refused with its line number and nothing changes; good files
 // in CP932 or UTF-8 import exactly.
+#include "masters/chart_tools.h"
+#include "masters/pickers.h"
 #include "support/installation.h"
 #include "util/cp932.h"
 #include "util/errors.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 using namespace koeki;
@@ -225,6 +228,26 @@ TEST(MoneyOverflowTest, SumsStopInsteadOfWrapping) {
     EXPECT_THROW(-util::Money(INT64_MIN), Refusal);
     util::Money m(1);
     EXPECT_EQ((m += util::Money(2)).yen(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// Exports used to overwrite whatever file they were given, the open database included.
+TEST_F(VoucherImportTest, ExportsRefuseTheOpenDatabases) {
+    const std::string before = dump();
+    for (const std::string& target : {inst.home() + "2016/koeki.db", inst.home() + "koeki.db",
+                                      inst.home() + "2016/koeki.db-wal", inst.home() + "WKData/koeki.db"}) {
+        SCOPED_TRACE(target);
+        EXPECT_THROW(exportVouchers(s, target, 1, 999999), Refusal);
+        EXPECT_THROW(masters::exportDisplayMarks(s, target), Refusal);
+    }
+    // The chart goes to fixed names in a folder: reached through a link, the database is refused too.
+    std::filesystem::create_directory(inst.home() + "chart");
+    std::filesystem::create_symlink(inst.home() + "2016/koeki.db", inst.home() + "chart/kamoku.CSV");
+    EXPECT_THROW(masters::exportChartCsv(s, inst.home() + "chart/"), Refusal);
+    EXPECT_EQ(dump(), before);
 }
 
 } // namespace
