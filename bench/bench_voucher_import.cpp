@@ -83,6 +83,12 @@ int main(int argc, char** argv) {
     std::printf("file: %lld lines, %.1f MB (made in %.1f s)\n", static_cast<long long>(lines),
                 static_cast<double>(fs::file_size(d + "/vouchers.csv")) / 1e6, seconds(t0));
 
+    auto childCpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_CHILDREN, &u);
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
     std::string self = fs::canonical("/proc/self/exe").string();
     auto t1 = std::chrono::steady_clock::now();
     int rc = std::system(("'" + self + "' import '" + d + "'").c_str());
@@ -90,20 +96,19 @@ int main(int argc, char** argv) {
     if (rc != 0)
         return 1;
 
+    double oursCpu = childCpu();
     auto t2 = std::chrono::steady_clock::now();
     rc = std::system(("sqlite3 '" + d + "/plain.db' '.mode csv' '.import " + d + "/vouchers.csv denpyou1'").c_str());
     double plain = seconds(t2);
-    rusage children{};
-    getrusage(RUSAGE_CHILDREN, &children);
+    double plainCpu = childCpu() - oursCpu;
     if (rc != 0) {
         std::printf("sqlite3 .import failed (is the sqlite3 program installed?)\n");
         return 1;
     }
-    std::printf("sqlite3 .import of the same file: %.2f s; import (whole process) %.2f s = %.1f x\n", plain, ours,
-                ours / plain);
-    std::printf("processor time of both child processes together: %.2f s\n",
-                static_cast<double>(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
-                    static_cast<double>(children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6);
+    std::printf("sqlite3 .import of the same file into a plain table: %.2f s (%.2f s of processor time)\n", plain,
+                plainCpu);
+    std::printf("import process: %.2f s (%.2f s of processor time): %.1f x the time, %.1f x the processor time\n", ours,
+                oursCpu, ours / plain, oursCpu / plainCpu);
     if (!std::getenv("KOEKI_BENCH_KEEP"))
         fs::remove_all(dir);
     return 0;

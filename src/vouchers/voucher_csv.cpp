@@ -83,7 +83,10 @@ class AppendNumbers {
 public:
     AppendNumbers(Store& store, int numberingMode)
         : store_(store), mode_(numberingMode),
-          takenSql_("SELECT 1 FROM " + Store::qualified(Db::AAA, "denpyou1") + " WHERE SNo=? LIMIT 1") {}
+          takenSql_("SELECT 1 FROM " + Store::qualified(Db::AAA, "denpyou1") + " WHERE SNo=? LIMIT 1") {
+        auto r = store.queryOne("SELECT max(SNo) FROM " + Store::qualified(Db::AAA, "denpyou1"));
+        highestBefore_ = r ? store::asInt(r->at(0)) : 0;
+    }
     std::int64_t next(int unit) {
         int key = mode_ == 0 ? 0 : unit;
         auto it = last_.find(key);
@@ -91,14 +94,18 @@ public:
             return last_[key] = nextVoucherNumber(store_, mode_, unit);
         std::int64_t end = numberRange(mode_, unit).second;
         std::int64_t n = it->second + 1;
-        Statement& taken = store_.cached(takenSql_);
-        for (; n <= end; ++n) {
+        // Above the highest number stored before the import only this import's own numbers could
+        // be taken, and each unit (or the one sequence) counts upwards in a range of its own.
+        if (n <= highestBefore_) {
+            Statement& taken = store_.cached(takenSql_);
+            for (; n <= end; ++n) {
+                taken.rewind();
+                taken.bind(1, Value{n});
+                if (!taken.step())
+                    break;
+            }
             taken.rewind();
-            taken.bind(1, Value{n});
-            if (!taken.step())
-                break;
         }
-        taken.rewind();
         if (n > end)
             throw Refusal("伝票番号が上限の " + std::to_string(end) + " に達しましたので、新しい伝票を登録できません。");
         return it->second = n;
@@ -108,6 +115,7 @@ private:
     Store& store_;
     int mode_;
     std::string takenSql_;
+    std::int64_t highestBefore_ = 0;
     std::map<int, std::int64_t> last_;
 };
 
