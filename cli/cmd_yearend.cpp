@@ -2,6 +2,7 @@
 #include "cli.h"
 
 #include "core/backup.h"
+#include "store/output_file.h"
 #include "util/errors.h"
 #include "util/files.h"
 #include "yearend/carry_forward.h"
@@ -30,12 +31,7 @@ int cmdCarryForward(Context& ctx) {
     const std::string& file = ctx.args.positional[1];
     int unit = carryForwardUnit(ctx);
     if (!import) {
-        std::string csv = yearend::exportCarryForwardCsv(ctx.store, unit);
-        std::ofstream out(file, std::ios::binary);
-        out << csv;
-        out.close();
-        if (!out)
-            throw Refusal("ファイルに書き込めませんでした: " + file);
+        store::writeOutputBytes(file, yearend::exportCarryForwardCsv(ctx.store, unit));
         return 0;
     }
     if (ctx.session.viewOnly)

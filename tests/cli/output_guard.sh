@@ -37,6 +37,7 @@ refused() { # what, command...
 for target in "$db" "$db-wal" "$db-shm" "$db-journal" "$home/koeki.db" "$home/WKData/koeki.db" "$base/other.db" \
               "$base/link.csv" "$base/d/h/../h/koeki.db"; do
   refused "export onto $target" "$cli" --home "$home" export-vouchers "$target"
+  refused "carry-forward export onto $target" "$cli" --home "$home" carry-forward export "$target" --unit 1
   for format in csv xlsx pdf; do
     refused "$format report onto $target" "$cli" --home "$home" report trial-balance --unit 1 --format "$format" -o "$target"
   done
