@@ -76,7 +76,7 @@ std::vector<CsvLine> csvLines(const Report& r) {
     for (const auto& row : r.rows) {
         if (row.blank)
             continue;
-        CsvLine line{{row.code, !row.code.empty()}};
+        CsvLine line{{asSpreadsheetText(row.code), !row.code.empty()}};
         for (std::size_t c = 0; c < r.columns.size(); ++c)
             line.push_back(csvField(r.columns[c], cellAt(row, c)));
         lines.push_back(std::move(line));

@@ -55,8 +55,10 @@ TEST(ReportCsvTest, TextThatLooksLikeAFormulaStaysText) {
         row.cells = {test::textCell(text), test::amountCell("-5", -5)};
         r.rows.push_back(row);
     }
-    EXPECT_EQ(render::reportCsv(r), "\"科目\",\"金額\"\r\n"
-                                    "\"'=1+2\",-5\r\n\"'+SUM(A1)\",-5\r\n\"'-cmd\",-5\r\n\"'@x\",-5\r\n\"△1\",-5\r\n");
+    r.rows.back().code = "-10";
+    EXPECT_EQ(render::reportCsv(r), "\"コード\",\"科目\",\"金額\"\r\n"
+                                    ",\"'=1+2\",-5\r\n,\"'+SUM(A1)\",-5\r\n,\"'-cmd\",-5\r\n,\"'@x\",-5\r\n"
+                                    "\"'-10\",\"△1\",-5\r\n");
 }
 
 TEST(ReportCsvTest, OneLinePerPrintedRowWithPlainFigures) {
