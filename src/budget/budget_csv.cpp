@@ -1,6 +1,7 @@
 #include "budget/budget_csv.h"
 
 #include "budget/previous_actuals.h"
+#include "store/output_file.h"
 #include "util/cp932.h"
 #include "util/csv.h"
 #include "util/errors.h"
@@ -192,10 +193,7 @@ void writeCp932File(const std::string& file, const std::string& utf8) {
     auto encoded = util::encodeCp932(utf8);
     if (!encoded.ok)
         throw Refusal(util::describeCodePoint(encoded.badChar) + " はシフトJISで表せないため、出力できません。");
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << encoded.bytes;
-    if (!out)
-        throw Refusal("ファイルに書き込めませんでした: " + file);
+    store::writeOutputBytes(file, encoded.bytes);
 }
 
 std::string readCp932File(const std::string& file) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# No output path writes onto a database: exports, reports (CSV, xlsx, PDF) and backups refuse the
-# open databases, their -wal/-shm/-journal files, links to them and any other SQLite file, exit 1
-# with a message, and leave the database as it was.
+# No output path writes onto a database: exports (vouchers, carry-forward, budget), reports (CSV,
+# xlsx, PDF) and backups refuse the open databases, their -wal/-shm/-journal files, links to them
+# and any other SQLite file, exit 1 with a message, and leave the database as it was.
 set -euo pipefail
 cli="$1"
 base=$(mktemp -d)
@@ -38,6 +38,7 @@ for target in "$db" "$db-wal" "$db-shm" "$db-journal" "$home/koeki.db" "$home/WK
               "$base/link.csv" "$base/d/h/../h/koeki.db"; do
   refused "export onto $target" "$cli" --home "$home" export-vouchers "$target"
   refused "carry-forward export onto $target" "$cli" --home "$home" carry-forward export "$target" --unit 1
+  refused "budget export onto $target" "$cli" --home "$home" budget export "$target" --unit 1
   for format in csv xlsx pdf; do
     refused "$format report onto $target" "$cli" --home "$home" report trial-balance --unit 1 --format "$format" -o "$target"
   done
