@@ -177,21 +177,27 @@ QString ReportView::savePdf() {
     QProgressDialog progress(QStringLiteral("PDFファイルを作成しています…"), QStringLiteral("中　　断"), 0, 0, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
+    bool cancelled = false;
     try {
         store::writeOutputFile(file.toStdString(), [&](const std::string& temp) {
-            render::writePdf(report_, QString::fromStdString(temp), [&](int done, int total) {
-                progress.setMaximum(total);
-                progress.setValue(done);
-                progress.setLabelText(
-                    QStringLiteral("PDFファイルを作成しています… %1 / %2 ページ").arg(done).arg(total));
-                return !progress.wasCanceled();
-            });
+            try {
+                render::writePdf(report_, QString::fromStdString(temp), [&](int done, int total) {
+                    progress.setMaximum(total);
+                    progress.setValue(done);
+                    progress.setLabelText(
+                        QStringLiteral("PDFファイルを作成しています… %1 / %2 ページ").arg(done).arg(total));
+                    return !progress.wasCanceled();
+                });
+            } catch (const render::Cancelled&) {
+                cancelled = true;
+                throw;
+            }
         });
-    } catch (const render::Cancelled&) {
-        messages_.information(this, QStringLiteral("PDFファイルの作成を中断しました。"));
-        return {};
     } catch (const Refusal& r) {
-        messages_.warning(this, QString::fromStdString(r.what()));
+        if (cancelled)
+            messages_.information(this, QStringLiteral("PDFファイルの作成を中断しました。"));
+        else
+            messages_.warning(this, QString::fromStdString(r.what()));
         return {};
     } catch (const std::exception&) {
         messages_.warning(this, QStringLiteral("PDFファイルを保存できませんでした。\n") + file);

@@ -184,6 +184,7 @@ BackupResult runBackup(Store& store, const Session& session, const std::string& 
             throw Fault("the destination lies inside the data path");
         refuseOpenDatabase((target / store::kDatabaseFile).string()); // before anything is copied
         removeUnfinishedCopies(withoutSlash(destination));
+        refuseOpenDatabase((target / store::kDatabaseFile).string()); // before anything is copied
         copyFolderWithDatabases(store, source, target);
     } catch (const Refusal& r) {
         return {false, r.what(), ""};
