@@ -182,7 +182,6 @@ BackupResult runBackup(Store& store, const Session& session, const std::string& 
         auto rel = fs::relative(target, source, ec);
         if (!ec && !rel.empty() && rel.native().rfind("..", 0) != 0)
             throw Fault("the destination lies inside the data path");
-        refuseOpenDatabase((target / store::kDatabaseFile).string()); // before anything is copied
         removeUnfinishedCopies(withoutSlash(destination));
         refuseOpenDatabase((target / store::kDatabaseFile).string()); // before anything is copied
         copyFolderWithDatabases(store, source, target);

@@ -305,6 +305,42 @@ int saveVoucher(Store& store, const Voucher& v, bool isNew, int numberingMode) {
     return number;
 }
 
+std::optional<std::string> voucherRuleViolation(Store& store, const std::vector<LoadedLine>& lines) {
+    if (lines.empty())
+        return std::nullopt;
+    const auto& first = lines.front();
+    Money debit, credit;
+    for (const auto& l : lines) {
+        if (l.date != first.date || l.unit != first.unit || l.adjusting != first.adjusting ||
+            l.unsettled != first.unsettled)
+            return "日付・会計・整理伝票・未決済伝票が行によって違います";
+        for (const Side* side : {&l.line.debit, &l.line.credit}) {
+            if (side->code.empty() == side->amount.has_value())
+                return "科目コードと金額の組み合わせが不備です";
+            if (side->code.empty())
+                continue;
+            auto a = store.queryOne("SELECT FlgD, A00 FROM " + q("kamoku") + " WHERE code=?", {side->code});
+            if (a && a->getInt("FlgD") == 1 && side->subCode.empty())
+                return "【" + side->code + "】に補助科目がありません";
+            if (a && a->getInt("FlgD") != 1 && !side->subCode.empty())
+                return "【" + side->code + "】には補助科目がありません";
+        }
+        debit += l.line.debit.amount.value_or(Money());
+        credit += l.line.credit.amount.value_or(Money());
+        if (first.unit == 0 && !l.line.debit.code.empty() && !l.line.credit.code.empty()) {
+            if (l.line.debit.amount != l.line.credit.amount)
+                return "自動按分の伝票に複合仕訳があります";
+            auto d = store.queryOne("SELECT A00 FROM " + q("kamoku") + " WHERE code=?", {l.line.debit.code});
+            auto c = store.queryOne("SELECT A00 FROM " + q("kamoku") + " WHERE code=?", {l.line.credit.code});
+            if (!(d && d->getInt("A00") == 100) && !(c && c->getInt("A00") == 100))
+                return "自動按分の伝票に按分科目のない仕訳があります";
+        }
+    }
+    if (debit != credit)
+        return "借方と貸方の合計が一致しません";
+    return std::nullopt;
+}
+
 void deleteVoucher(Store& store, int number) {
     store.exec("DELETE FROM " + q("denpyou1") + " WHERE SNo=?", {std::int64_t(number)});
 }

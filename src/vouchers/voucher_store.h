@@ -81,6 +81,12 @@ std::optional<ValidationFailure> validateVoucher(const ChartFacts& chart, Vouche
 // one. The voucher must have passed validateVoucher.
 int saveVoucher(store::Store& store, const Voucher& v, bool isNew, int numberingMode);
 
+// What breaks the rules of a saved voucher, or nullopt: all lines share number, date, unit and marks;
+// a side has a code exactly when it has an amount; debits equal credits; sub-account codes are
+// there exactly for accounts with sub-accounts; a common voucher's lines with both codes are
+// simple and use an account whose percentages total 100.
+std::optional<std::string> voucherRuleViolation(store::Store& store, const std::vector<LoadedLine>& lines);
+
 void deleteVoucher(store::Store& store, int number);
 void deleteVoucherRange(store::Store& store, int first, int last);
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The ledgers of the small fixture corporation: the CSVs of one account, all accounts, a sub-account
 # range and the fund ledger equal their golden files; the PDF starts every account on its own page
-# with the account's title; unit 0 and unknown accounts are refused.
+# with the account's title; unit 0 without a selection and unknown accounts are refused.
 # Set KOEKI_UPDATE_GOLDEN=1 to write the golden files anew (then read the diff).
 set -euo pipefail
 cli="$1"
@@ -48,7 +48,11 @@ grep -Eq "1 ?/ ?1" "$home/gl.txt" || fail "page numbers per account"
 pages=$(pdfinfo "$home/gl.pdf" | awk '/^Pages:/ {print $2}')
 [ "$pages" -ge 2 ] || fail "one account per page"
 
-if "$cli" --home "$home" report general-ledger --unit 0 --format csv >/dev/null 2>&1; then fail "unit 0 accepted"; fi
+# Unit 0 is the total of the units selected for it: refused while none is selected.
+sqlite3 "$home/2016/koeki.db" "UPDATE BUMON SET F1=0 WHERE code=1"
+if "$cli" --home "$home" report general-ledger --unit 0 --format csv >/dev/null 2>&1; then fail "unit 0 without a selection accepted"; fi
+sqlite3 "$home/2016/koeki.db" "UPDATE BUMON SET F1=1 WHERE code=1"
+"$cli" --home "$home" report general-ledger --unit 0 --format csv >/dev/null || fail "unit 0 of the selected unit refused"
 if "$cli" --home "$home" report general-ledger --unit 1 --account 99999 --format csv >/dev/null 2>&1; then
   fail "unknown account accepted"
 fi
