@@ -21,8 +21,8 @@ reports::Report descriptionTotals(Context& ctx) {
     if (!account)
         throw Refusal("--account で入力科目のコードを指定してください。");
     computeUnit(ctx, /*writes=*/false);
-    auto level = ctx.store.queryOne("SELECT FlgA FROM \"WWW\".\"kamoku\" WHERE code=?", {*account});
-    if (!level || level->isNull("FlgA") || level->getInt("FlgA") != 0)
+    auto computed = books::computedAccount(ctx.store, *account);
+    if (!computed || computed->level != 0)
         throw Refusal("科目コード " + *account + " は入力科目ではありません。");
     if (auto group = ctx.args.option("--description")) {
         books::prepareLedgerLines(ctx.store, ctx.session);

@@ -179,8 +179,8 @@ DescriptionTotalsWindow::DescriptionTotalsWindow(AppContext& ctx, const std::str
     std::int64_t sums[4] = {};
     guarded(ctx_.messages, this, [&] {
         BusyCursor busy;
-        auto n = ctx_.store.queryOne("SELECT \"科目名\" FROM \"WWW\".\"kamoku\" WHERE code=?", {code_});
-        name->setText(qs(util::removeBlanks(n ? n->getText("科目名") : code_)));
+        auto account = books::computedAccount(ctx_.store, code_);
+        name->setText(qs(util::removeBlanks(account ? account->name : code_)));
         // The details read the unit's voucher working copy, which the computation run does not write.
         books::prepareLedgerLines(ctx_.store, ctx_.session);
         books::buildDescriptionDetails(ctx_.store, code_);

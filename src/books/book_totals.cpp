@@ -85,6 +85,17 @@ reports::Report subAccountTotalsReport(Store& store, const core::Session& sessio
     return r;
 }
 
+std::optional<ComputedAccount> computedAccount(Store& store, const std::string& code) {
+    auto r = store.queryOne("SELECT \"科目名\", FlgA FROM " + Store::qualified(Db::WWW, "kamoku") + " WHERE code=?",
+                            {code});
+    if (!r)
+        return std::nullopt;
+    ComputedAccount a{r->getText("科目名"), std::nullopt};
+    if (!r->isNull("FlgA"))
+        a.level = static_cast<int>(r->getInt("FlgA"));
+    return a;
+}
+
 std::vector<DescriptionTotal> descriptionTotals(Store& store, const std::string& code) {
     std::vector<DescriptionTotal> out;
     if (!store.tableExists(Db::WWW, "WTBL7"))

@@ -9,6 +9,7 @@
 #include "util/date.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ std::vector<std::pair<std::string, std::string>> accountsWithSubAccounts(store::
 // The sub-accounts of one account, or of all (code empty or "00000"), in code order.
 std::vector<SubAccountTotal> subAccountTotals(store::Store& store, const std::string& code);
 reports::Report subAccountTotalsReport(store::Store& store, const core::Session& session, const std::string& code);
+
+// An account of the computed unit (work kamoku): its name and level; nullopt when the code is not there.
+struct ComputedAccount {
+    std::string name;
+    std::optional<int> level;
+};
+std::optional<ComputedAccount> computedAccount(store::Store& store, const std::string& code);
 
 struct DescriptionTotal {
     std::string description;

@@ -241,7 +241,7 @@ reports::Heading headingFor(Store& store, const core::Session& session, const st
 }
 
 // What one printed layout shows and how it selects its rows.
-struct LayoutSpec {
+struct StatementForm {
     std::string title, job;
     std::vector<Column> columns;     // after the name column
     std::vector<std::string> shown;  // the amount fields, in column order ("補正額合計" is a sum)
@@ -261,8 +261,8 @@ Column amountColumn(const char* caption, double width = 16) {
     return Column{caption, width, Align::Right, true};
 }
 
-LayoutSpec layoutSpec(Statement statement, FundLayout layout) {
-    LayoutSpec s;
+StatementForm statementForm(Statement statement, FundLayout layout) {
+    StatementForm s;
     switch (statement) {
     case Statement::BalanceSheet:
         s.title = "貸  借  対  照  表";
@@ -360,11 +360,11 @@ LayoutSpec layoutSpec(Statement statement, FundLayout layout) {
     return s;
 }
 
-bool inRange(const Figures& f, Statement statement, const LayoutSpec& spec, int range) {
+bool inRange(const Figures& f, Statement statement, const StatementForm& form, int range) {
     // The statement's own rows only; layouts B and B2 take every fund line.
-    if (!spec.allFundLines && f.b != (statement == Statement::BalanceSheet ? 1 : 2))
+    if (!form.allFundLines && f.b != (statement == Statement::BalanceSheet ? 1 : 2))
         return false;
-    if (spec.keepRole112 && f.role == 112)
+    if (form.keepRole112 && f.role == 112)
         return true;
     if (range == 1)
         return f.smallMark != 1;
@@ -408,7 +408,7 @@ DescriptionIndex readDescriptions(Store& store) {
 
 reports::Report statementReport(Store& store, const core::Session& session, Statement statement, FundLayout layout,
                                 const StatementPrintOptions& o, const std::string& footnotes) {
-    const LayoutSpec spec = layoutSpec(statement, layout);
+    const StatementForm form = statementForm(statement, layout);
     reports::Report r;
     r.rowHeight = wholeNumber(o.rowHeight, "行間隔");
     r.nameFont = wholeNumber(o.nameFont, "科目名のフォントサイズ");
@@ -418,28 +418,28 @@ reports::Report statementReport(Store& store, const core::Session& session, Stat
         std::string first = util::toHalfWidthDigits(util::trimBlanks(o.firstPage));
         r.firstPageNumber = util::isDigits(first) && !first.empty() && first.size() <= 6 ? std::stoi(first) : 1;
     }
-    r.jobTitle = spec.job;
-    r.heading = headingFor(store, session, spec.title, statement == Statement::BalanceSheet);
-    r.columns = spec.columns;
+    r.jobTitle = form.job;
+    r.heading = headingFor(store, session, form.title, statement == Statement::BalanceSheet);
+    r.columns = form.columns;
     if (statement == Statement::BalanceSheet)
         r.closingText = footnotes;
 
     DescriptionIndex descriptions;
-    if (spec.descriptions)
+    if (form.descriptions)
         descriptions = readDescriptions(store);
 
     const int limit = o.printZeroMajorAccounts ? 3 : 4;
     int previousNature = -2;
-    for (const auto& f : readFigures(store, statement, spec.allFundLines)) {
-        if (!inRange(f, statement, spec, o.range))
+    for (const auto& f : readFigures(store, statement, form.allFundLines)) {
+        if (!inRange(f, statement, form, o.range))
             continue;
-        if (spec.dropLink999 && f.link == 999)
+        if (form.dropLink999 && f.link == 999)
             continue;
-        if (spec.dropRole999 && f.role == 999)
+        if (form.dropRole999 && f.role == 999)
             continue;
         if (!o.printZeroAccounts && !f.heading()) {
             bool allZero = true;
-            for (const auto& t : spec.tested)
+            for (const auto& t : form.tested)
                 allZero = allZero && f.get(t) == 0;
             if (allZero && f.lvl() < limit)
                 continue;
@@ -454,25 +454,25 @@ reports::Report statementReport(Store& store, const core::Session& session, Stat
         row.pageBreakBefore = sideChange && o.pageBreak;
         if (!f.heading() && !placeholderCode(f.code))
             row.code = f.code;
-        row.cells.push_back(Cell{spec.statementName ? util::statementName(f.name) : f.name, {}, {}, 0});
-        for (const auto& field : spec.shown) {
+        row.cells.push_back(Cell{form.statementName ? util::statementName(f.name) : f.name, {}, {}, 0});
+        for (const auto& field : form.shown) {
             Cell c;
             if (!f.heading()) {
                 std::int64_t v =
                     field == "補正額合計" ? f.get("補正額１") + f.get("補正額２") + f.get("補正額３") : f.get(field);
-                bool triangle = spec.triangle != (field == spec.plainField);
+                bool triangle = form.triangle != (field == form.plainField);
                 c.text = printedAmount(v, triangle);
                 c.value = v;
             }
             row.cells.push_back(std::move(c));
         }
-        if (spec.withNote)
+        if (form.withNote)
             row.cells.push_back(Cell{f.note, {}, {}, 0});
         row.shaded =
             (o.shading >= 1 && f.lvl() == 3) || (o.shading >= 2 && f.lvl() == 2) || (o.shading >= 3 && f.lvl() == 1);
         row.bold = f.lvl() >= 2 && f.lvl() <= 8;
 
-        if (!spec.descriptions) {
+        if (!form.descriptions) {
             r.rows.push_back(std::move(row));
             continue;
         }
