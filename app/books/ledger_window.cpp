@@ -8,6 +8,7 @@
 #include "util/errors.h"
 #include "util/money.h"
 #include "vouchers/voucher_entry_window.h"
+#include "widgets/modal_window.h"
 #include "widgets/busy_cursor.h"
 #include "widgets/buttons.h"
 #include "widgets/guarded.h"
@@ -267,8 +268,7 @@ LedgerWindow::LedgerWindow(AppContext& ctx, PeriodChoices& periodChoices, QWidge
     editVoucher = [this](int voucher) {
         VoucherEntryWindow entry(ctx_, this);
         entry.openVoucher(voucher);
-        entry.showMaximized();
-        entry.exec();
+        execMaximised(entry);
     };
     updatePeriod();
     guarded(ctx_.messages, this, [&] {

@@ -3,6 +3,7 @@
 #include "budget/budget_model.h"
 #include "budget/budget_print_dialogs.h"
 #include "core/unit_choice.h"
+#include "widgets/modal_window.h"
 #include "widgets/busy_cursor.h"
 #include "widgets/buttons.h"
 #include "widgets/entry_grid.h"
@@ -438,8 +439,7 @@ void openBudgetScreen(AppContext& ctx, QWidget* parent) {
             ReportView view(report, ctx.messages, parent);
             view.exec();
         };
-        window.showMaximized();
-        window.exec();
+        execMaximised(window);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "budget/budget.h"
 #include "core/unit_choice.h"
 #include "util/money.h"
+#include "widgets/modal_window.h"
 #include "widgets/busy_cursor.h"
 #include "widgets/buttons.h"
 #include "widgets/entry_grid.h"
@@ -214,8 +215,7 @@ void openPreviousActualsScreen(AppContext& ctx, QWidget* parent) {
             ReportView view(report, ctx.messages, parent);
             view.exec();
         };
-        window.showMaximized();
-        window.exec();
+        execMaximised(window);
     });
 }
 

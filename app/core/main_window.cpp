@@ -33,6 +33,7 @@
 #include "widgets/flow_arrow.h"
 #include "widgets/guarded.h"
 #include "widgets/hot_spot.h"
+#include "widgets/modal_window.h"
 #include "util/errors.h"
 #include "yearend/carry_forward_window.h"
 #include "yearend/new_fiscal_year_window.h"
@@ -536,14 +537,11 @@ void MainWindow::openFiscalHeader() {
     pageChanged();
 }
 
-// "試  算  表": the period dialog computes the unit; the window shows what it left; the
-// adjusting-voucher choice is reset when it closes.
 // "振替仕訳入力": the entry window for the chosen unit; afterwards the list takes the focus again.
 void MainWindow::openVoucherEntry() {
     guarded(ctx_.messages, this, [&] {
         VoucherEntryWindow window(ctx_, this);
-        window.showMaximized();
-        window.exec();
+        execMaximised(window);
     });
     pageChanged();
 }
@@ -554,26 +552,23 @@ void MainWindow::openCashBook() {
         CashBookWindow window(ctx_, this);
         window.openTransferEntry = [this, &window] {
             VoucherEntryWindow entry(ctx_, &window);
-            entry.showMaximized();
-            entry.exec();
+            execMaximised(entry);
         };
         window.exec();
     });
     pageChanged();
 }
 
+// "試  算  表": the period dialog computes the unit; the window shows what it left; the
+// adjusting-voucher choice is reset when it closes.
 void MainWindow::openTrialBalance() {
     PeriodDialog period(ctx_, PeriodDialog::Kind::Ledger, ledgerPeriod_, this);
     if (period.exec() != QDialog::Accepted)
         return;
     guarded(ctx_.messages, this, [&] {
         TrialBalanceWindow window(ctx_, ledgerPeriod_, this);
-        window.showReport = [this](const reports::Report& report) {
-            ReportView view(report, ctx_.messages, this);
-            view.exec();
-        };
-        window.showMaximized();
-        window.exec();
+        window.showReport = preview();
+        execMaximised(window);
     });
     ctx_.session.adjustmentChoice = 0;
 }
@@ -582,12 +577,8 @@ void MainWindow::openTrialBalance() {
 void MainWindow::openCarryForward() {
     guarded(ctx_.messages, this, [&] {
         CarryForwardWindow window(ctx_, this);
-        window.showReport = [this](const reports::Report& report) {
-            ReportView view(report, ctx_.messages, this);
-            view.exec();
-        };
-        window.showMaximized();
-        window.exec();
+        window.showReport = preview();
+        execMaximised(window);
     });
     selectEntry(ctx_.session.currentUnit);
     pageChanged();
@@ -613,20 +604,14 @@ void MainWindow::openStatements() {
     if (period.exec() != QDialog::Accepted)
         return;
     guarded(ctx_.messages, this, [&] {
-        auto preview = [this](const reports::Report& report) {
-            ReportView view(report, ctx_.messages, this);
-            view.exec();
-        };
         StatementsWindow window(ctx_, this);
-        window.showReport = preview;
-        window.openPropertyInventory = [this, &window, preview] {
+        window.showReport = preview();
+        window.openPropertyInventory = [this, &window] {
             PropertyInventoryWindow inventory(ctx_, &window);
-            inventory.showReport = preview;
+            inventory.showReport = preview();
             inventory.exec();
         };
-        // Maximised before exec(): a window already shown would not become modal.
-        window.setWindowState(window.windowState() | Qt::WindowMaximized);
-        window.exec();
+        execMaximised(window);
     });
     ctx_.session.adjustmentChoice = 0;
 }
@@ -635,12 +620,8 @@ void MainWindow::openStatements() {
 void MainWindow::openQuarterlyReport() {
     guarded(ctx_.messages, this, [&] {
         QuarterlyWindow window(ctx_, this);
-        window.showReport = [this](const reports::Report& report) {
-            ReportView view(report, ctx_.messages, this);
-            view.exec();
-        };
-        window.setWindowState(window.windowState() | Qt::WindowMaximized);
-        window.exec();
+        window.showReport = preview();
+        execMaximised(window);
     });
 }
 
@@ -670,12 +651,8 @@ void MainWindow::openBreakdown() {
         return;
     guarded(ctx_.messages, this, [&] {
         BreakdownWindow window(ctx_, breakdownPeriod_, this);
-        window.showReport = [this](const reports::Report& report) {
-            ReportView view(report, ctx_.messages, this);
-            view.exec();
-        };
-        window.showMaximized();
-        window.exec();
+        window.showReport = preview();
+        execMaximised(window);
     });
     ctx_.session.adjustmentChoice = 0;
 }
@@ -689,12 +666,8 @@ void MainWindow::openMonthlyTotals() {
         MonthlyTotalsWindow window(ctx_, this);
         if (!window.computed())
             return;
-        window.showReport = [this](const reports::Report& report) {
-            ReportView view(report, ctx_.messages, this);
-            view.exec();
-        };
-        window.showMaximized();
-        window.exec();
+        window.showReport = preview();
+        execMaximised(window);
     });
     ctx_.session.adjustmentChoice = 0;
 }
@@ -706,13 +679,8 @@ void MainWindow::openGeneralLedger() {
         return;
     guarded(ctx_.messages, this, [&] {
         LedgerWindow window(ctx_, ledgerPeriod_, this);
-        window.showReport = [this](const reports::Report& report) {
-            ReportView view(report, ctx_.messages, this);
-            view.exec();
-        };
-        // Maximised before exec(): a window already shown would not become modal.
-        window.setWindowState(window.windowState() | Qt::WindowMaximized);
-        window.exec();
+        window.showReport = preview();
+        execMaximised(window);
     });
     ctx_.session.adjustmentChoice = 0;
 }
@@ -724,15 +692,17 @@ void MainWindow::openFundLedger() {
         return;
     guarded(ctx_.messages, this, [&] {
         FundLedgerWindow window(ctx_, ledgerPeriod_, this);
-        window.showReport = [this](const reports::Report& report) {
-            ReportView view(report, ctx_.messages, this);
-            view.exec();
-        };
-        // Maximised before exec(): a window already shown would not become modal.
-        window.setWindowState(window.windowState() | Qt::WindowMaximized);
-        window.exec();
+        window.showReport = preview();
+        execMaximised(window);
     });
     ctx_.session.adjustmentChoice = 0;
+}
+
+std::function<void(const reports::Report&)> MainWindow::preview() {
+    return [this](const reports::Report& report) {
+        ReportView view(report, ctx_.messages, this);
+        view.exec();
+    };
 }
 
 void MainWindow::openBackupDialog() {

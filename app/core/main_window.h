@@ -18,6 +18,9 @@ class QTreeWidget;
 namespace koeki::core {
 struct MenuVisibility;
 }
+namespace koeki::reports {
+struct Report;
+}
 
 namespace koeki::app {
 
@@ -98,6 +101,8 @@ private:
     void openMonthlyTotals();
     void openGeneralLedger();
     void openFundLedger();
+    // Shows a report in the preview with its print and save buttons.
+    std::function<void(const reports::Report&)> preview();
     void openBackupDialog();
     void openCarryForward();
     void openNewFiscalYear();

@@ -1,6 +1,7 @@
 #include "statements/statements_window.h"
 
 #include "compute/computation_run.h"
+#include "widgets/modal_window.h"
 #include "widgets/buttons.h"
 #include "widgets/grid_export.h"
 #include "widgets/guarded.h"
@@ -150,8 +151,7 @@ void StatementsWindow::fill(Statement s) {
 
 void StatementsWindow::editFootnotes() {
     FootnoteEditor editor(ctx_, this);
-    editor.setWindowState(editor.windowState() | Qt::WindowMaximized); // before exec(), so it is modal
-    editor.exec();
+    execMaximised(editor);
 }
 
 void StatementsWindow::print() {

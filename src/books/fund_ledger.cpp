@@ -13,29 +13,15 @@ namespace {
 
 class FundListingBuilder {
 public:
-    explicit FundListingBuilder(LedgerListing& out) : out_(out) {
-        LedgerRow r;
-        r.kind = LedgerRowKind::Opening;
-        r.description1 = kOpeningTitle;
-        r.balance = out_.opening;
-        out_.rows.push_back(std::move(r));
-        running_ = out_.opening;
-    }
+    explicit FundListingBuilder(LedgerListing& out) : run_(out) { run_.start(kOpeningTitle); }
 
     void add(const WorkLine& v, bool debitColumn, bool apart) {
-        if (pending_) {
-            // The balance is shown once per date, on the fund line's last row of that date.
-            out_.rows[*pending_].showBalance = out_.rows[*pending_].date != v.date;
-            pending_.reset();
-        }
-        if (lastDate_.isValid() && lastDate_.year() * 100 + lastDate_.month() != v.date.year() * 100 + v.date.month())
-            monthTotal();
+        // The balance is shown once per date, on the fund line's last row of that date.
+        run_.settle(v.date);
         LedgerRow r;
-        r.sno = static_cast<int>(out_.rows.size());
         r.voucher = v.voucher;
         r.lineNo = v.lineNo;
         r.date = v.date;
-        r.showDate = v.date != lastDate_;
         if (apart || v.description2.empty()) {
             r.description1 = v.description1;
             r.description2 = apart ? v.description2 : std::string();
@@ -43,49 +29,13 @@ public:
             r.description1 = v.description1 + "　" + v.description2;
         }
         (debitColumn ? r.debit : r.credit) = debitColumn ? v.debit : v.credit;
-        running_ += out_.side == 0 ? r.debit - r.credit : r.credit - r.debit;
-        r.balance = running_;
-        monthDebit_ += r.debit;
-        monthCredit_ += r.credit;
-        out_.debitTotal += r.debit;
-        out_.creditTotal += r.credit;
-        ++out_.lineCount;
-        lastDate_ = v.date;
-        pending_ = out_.rows.size();
-        out_.rows.push_back(std::move(r));
+        run_.post(std::move(r));
     }
 
-    void finish() {
-        if (out_.lineCount > 0)
-            monthTotal();
-        LedgerRow t;
-        t.kind = LedgerRowKind::Total;
-        t.sno = static_cast<int>(out_.rows.size());
-        t.description1 = kTotalTitle;
-        t.debit = out_.debitTotal;
-        t.credit = out_.creditTotal;
-        t.balance = running_;
-        out_.rows.push_back(std::move(t));
-        out_.closing = running_;
-    }
+    void finish() { run_.finish(); }
 
 private:
-    void monthTotal() {
-        LedgerRow m;
-        m.kind = LedgerRowKind::MonthTotal;
-        m.sno = static_cast<int>(out_.rows.size());
-        m.description1 = monthTotalTitle(lastDate_.month());
-        m.debit = monthDebit_;
-        m.credit = monthCredit_;
-        m.balance = running_;
-        out_.rows.push_back(std::move(m));
-        monthDebit_ = monthCredit_ = 0;
-    }
-
-    LedgerListing& out_;
-    std::int64_t running_ = 0, monthDebit_ = 0, monthCredit_ = 0;
-    util::Date lastDate_;
-    std::optional<std::size_t> pending_;
+    ListingRunner run_;
 };
 
 } // namespace

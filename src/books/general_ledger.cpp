@@ -74,43 +74,28 @@ Names readNames(Store& store) {
 // Builds one listing from the query lines of its account, in (hizuke, SNo, Sub_No) order.
 class ListingBuilder {
 public:
-    ListingBuilder(LedgerListing& out, const Names& names) : out_(out), names_(names) {}
+    ListingBuilder(LedgerListing& out, const Names& names) : run_(out), names_(names) {}
 
-    void start(const std::string& title) {
-        out_.rows.clear();
-        LedgerRow r;
-        r.kind = LedgerRowKind::Opening;
-        r.sno = 0;
-        r.description1 = title;
-        r.balance = out_.opening;
-        out_.rows.push_back(std::move(r));
-        running_ = out_.opening;
-    }
+    void start(const std::string& title) { run_.start(title); }
 
     // A line of the query (it touches the account); listed: not excluded by the period choices.
     void feed(const WorkLine& v, bool listed) {
-        if (pending_) {
-            // The balance is shown once per date: on the last line of the query with that date.
-            out_.rows[*pending_].showBalance = out_.rows[*pending_].date != v.date;
-            pending_.reset();
-        }
+        // The balance is shown once per date: on the last line of the query with that date.
+        run_.settle(v.date);
         if (!listed)
             return;
-        bool own = out_.subCode.empty() ? v.debitCode == out_.code
-                                        : v.debitCode == out_.code && v.debitSub == out_.subCode;
-        bool ownCredit = out_.subCode.empty() ? v.creditCode == out_.code
-                                              : v.creditCode == out_.code && v.creditSub == out_.subCode;
+        const LedgerListing& out = run_.listing();
+        bool own = out.subCode.empty() ? v.debitCode == out.code
+                                       : v.debitCode == out.code && v.debitSub == out.subCode;
+        bool ownCredit = out.subCode.empty() ? v.creditCode == out.code
+                                             : v.creditCode == out.code && v.creditSub == out.subCode;
         if (!own && !ownCredit)
             return;
-        if (lastDate_.isValid() && lastDate_.year() * 100 + lastDate_.month() != v.date.year() * 100 + v.date.month())
-            monthTotal();
         LedgerRow r;
         r.kind = LedgerRowKind::Line;
-        r.sno = static_cast<int>(out_.rows.size());
         r.voucher = v.voucher;
         r.lineNo = v.lineNo;
         r.date = v.date;
-        r.showDate = v.date != lastDate_;
         r.tax = v.tax;
         r.description1 = v.description1;
         r.description2 = v.description2;
@@ -137,51 +122,14 @@ public:
         }
         if (unequal)
             r.counterName = kSundryAccounts;
-        running_ += out_.side == 0 ? r.debit - r.credit : r.credit - r.debit;
-        r.balance = running_;
-        monthDebit_ += r.debit;
-        monthCredit_ += r.credit;
-        out_.debitTotal += r.debit;
-        out_.creditTotal += r.credit;
-        ++out_.lineCount;
-        lastDate_ = v.date;
-        pending_ = out_.rows.size();
-        out_.rows.push_back(std::move(r));
+        run_.post(std::move(r));
     }
 
-    void finish() {
-        pending_.reset();
-        if (out_.lineCount > 0)
-            monthTotal();
-        LedgerRow t;
-        t.kind = LedgerRowKind::Total;
-        t.sno = static_cast<int>(out_.rows.size());
-        t.description1 = kTotalTitle;
-        t.debit = out_.debitTotal;
-        t.credit = out_.creditTotal;
-        t.balance = running_;
-        out_.rows.push_back(std::move(t));
-        out_.closing = running_;
-    }
+    void finish() { run_.finish(); }
 
 private:
-    void monthTotal() {
-        LedgerRow m;
-        m.kind = LedgerRowKind::MonthTotal;
-        m.sno = static_cast<int>(out_.rows.size());
-        m.description1 = monthTotalTitle(lastDate_.month());
-        m.debit = monthDebit_;
-        m.credit = monthCredit_;
-        m.balance = running_;
-        out_.rows.push_back(std::move(m));
-        monthDebit_ = monthCredit_ = 0;
-    }
-
-    LedgerListing& out_;
+    ListingRunner run_;
     const Names& names_;
-    std::int64_t running_ = 0, monthDebit_ = 0, monthCredit_ = 0;
-    util::Date lastDate_;
-    std::optional<std::size_t> pending_;
 };
 
 const char* kLineColumns = "SNo, Sub_No, hizuke, Lcode, Rcode, LHcode, RHcode, Lkingaku, Rkingaku, tekiyou1, "

@@ -29,6 +29,32 @@ bool isListed(const LedgerPeriod& period, const WorkLine& line);
 WorkLine readWorkLine(const store::Statement& st);
 std::string monthTotalTitle(int month);
 
+// The running part of one listing, the same for accounts and fund lines: the carry-forward row, the
+// running balance shown once per date, the month totals and the period total.
+class ListingRunner {
+public:
+    explicit ListingRunner(LedgerListing& out) : out_(out) {}
+
+    // Starts the listing afresh with its carry-forward row.
+    void start(const std::string& title);
+    // Every line of the query passes here, listed or not: the balance of a date is shown on the
+    // query's last line of that date.
+    void settle(util::Date date);
+    // A listed line: its amounts are set; its number, date display and balance are filled in here.
+    void post(LedgerRow row);
+    void finish();
+
+    LedgerListing& listing() { return out_; }
+
+private:
+    void monthTotal();
+
+    LedgerListing& out_;
+    std::int64_t running_ = 0, monthDebit_ = 0, monthCredit_ = 0;
+    util::Date lastDate_;
+    std::optional<std::size_t> pending_;
+};
+
 // Heading (period, corporation, unit), page numbers and page-break choices of a printed ledger.
 reports::Report ledgerReportFrame(store::Store& store, const core::Session& session, const std::string& title,
                                   const LedgerPrintOptions& options);
