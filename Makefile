@@ -20,7 +20,10 @@ configure: $(BUILD)/build.ninja
 build: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Builds only the two programs (the tests and benchmarks wait for `make test`).
+run: deps configure
+	@echo "Building Koeki: the first build compiles about 200 files and takes a few minutes on 2 cores; later builds take seconds."
+	cmake --build $(BUILD) -j $(JOBS) --target koeki koeki-cli
 	$(BUILD)/cli/koeki-cli install
 	$(BUILD)/app/koeki
 

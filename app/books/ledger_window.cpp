@@ -407,12 +407,12 @@ void LedgerWindow::correctVoucher() {
     // The entry window may switch units; the ledger's unit comes back afterwards.
     const int unit = ctx_.session.currentUnit;
     const std::string unitText = ctx_.session.currentUnitText, unitName = ctx_.session.currentUnitName;
-    hide();
+    // The entry opens maximised on top of the ledger, which stays open beneath it: hiding a dialog
+    // that runs its own modal loop ends that loop, and the ledger would vanish behind the entry.
     guarded(ctx_.messages, this, [&] { editVoucher(voucher); });
     ctx_.session.currentUnit = unit;
     ctx_.session.currentUnitText = unitText;
     ctx_.session.currentUnitName = unitName;
-    show();
     // Voucher entry reloads the unit's working copy, which drops the computed opening balances:
     // the period is computed again so the ledger and the trial balance still agree.
     guarded(ctx_.messages, this, [&] {

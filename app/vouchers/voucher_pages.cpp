@@ -486,10 +486,10 @@ void VoucherSearchPage::search() {
         guarded(ctx_.messages, this, [&] { results_ = vouchers::searchLines(ctx_.store, c); });
     }
     run->setEnabled(true);
-    show();
+    showResults();
 }
 
-void VoucherSearchPage::show() {
+void VoucherSearchPage::showResults() {
     changed_.assign(results_.size(), false);
     model_->reset();
     Money debit, credit;

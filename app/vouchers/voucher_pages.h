@@ -105,7 +105,7 @@ protected:
     const std::vector<vouchers::JournalLine>& results() const { return results_; }
 
 private:
-    void show();
+    void showResults();
     // A cell typed over: true when taken into the line, false (with a message) when refused.
     bool edited(int row, int column, const QString& text);
     void print();
