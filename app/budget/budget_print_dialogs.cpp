@@ -1,12 +1,12 @@
 #include "budget/budget_print_dialogs.h"
 
 #include "widgets/buttons.h"
+#include "widgets/date_field.h"
 #include "widgets/guarded.h"
 #include "widgets/radio_group.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -47,12 +47,6 @@ QLineEdit* sizeField(QWidget* parent, QGridLayout* grid, int column, const QStri
     return edit;
 }
 
-QDate toQDate(util::Date d) {
-    return d.isValid() ? QDate(d.year(), d.month(), d.day()) : QDate();
-}
-util::Date fromQDate(const QDate& d) {
-    return util::Date::fromYmd(d.year(), d.month(), d.day());
-}
 
 const QStringList kDoes = {QStringLiteral("す　る"), QStringLiteral("しない")};
 const QStringList kDoesShort = {QStringLiteral("する"), QStringLiteral("しない")};
@@ -100,10 +94,9 @@ BudgetStatementDialog::BudgetStatementDialog(AppContext& ctx, int unit, budget::
 
     auto* endRow = new QHBoxLayout;
     useEnd_ = new QCheckBox(QStringLiteral("下記の年月日を至期日に指定する"), this);
-    end_ = new QDateEdit(this);
-    end_->setCalendarPopup(true);
-    end_->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    end_->setDate(toQDate(ctx_.session.fiscalStart.fiscalYearEnd()));
+    end_ = new DateField(ctx_, this);
+    end_->setObjectName(QStringLiteral("end"));
+    end_->setDate(ctx_.session.fiscalStart.fiscalYearEnd());
     endRow->addWidget(useEnd_);
     endRow->addWidget(end_);
     endRow->addStretch();
@@ -181,8 +174,11 @@ budget::BudgetStatementOptions BudgetStatementDialog::options() const {
 void BudgetStatementDialog::print(budget::StatementLayout layout) {
     reports::Report report;
     std::optional<util::Date> end;
-    if (useEnd_->isChecked())
-        end = fromQDate(end_->date());
+    if (useEnd_->isChecked()) {
+        if (!end_->commit())
+            return;
+        end = end_->date();
+    }
     auto kind = static_cast<budget::StatementKind>(statement_->checkedId());
     bool netAssets = kind == budget::StatementKind::NetAssets || kind == budget::StatementKind::NextNetAssets;
     bool activity = layout == budget::StatementLayout::A && activityOffered_ && netAssets && activityForm_->isChecked();
@@ -245,14 +241,13 @@ SupplementaryBudgetDialog::SupplementaryBudgetDialog(AppContext& ctx, int unit, 
 
     auto* dates = new QGridLayout;
     useEnd_ = new QCheckBox(QStringLiteral("下記の年月日を至期日に指定する"), this);
-    end_ = new QDateEdit(this);
-    printDay_ = new QDateEdit(this);
-    for (auto* d : {end_, printDay_}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    }
-    end_->setDate(toQDate(ctx_.session.fiscalStart.fiscalYearEnd()));
-    printDay_->setDate(toQDate(ctx_.today()));
+    end_ = new DateField(ctx_, this);
+    end_->setObjectName(QStringLiteral("end"));
+    printDay_ = new DateField(ctx_, this);
+    printDay_->setObjectName(QStringLiteral("printDay"));
+    end_->setDate(ctx_.session.fiscalStart.fiscalYearEnd());
+    // The day the statement is dated: the day it is printed, whichever year that is.
+    printDay_->setDate(ctx_.today());
     dates->addWidget(useEnd_, 0, 0);
     dates->addWidget(end_, 0, 1);
     dates->addWidget(new QLabel(QStringLiteral("印刷年月日"), this), 1, 0);
@@ -322,18 +317,23 @@ budget::SupplementaryOptions SupplementaryBudgetDialog::options() const {
 void SupplementaryBudgetDialog::run() {
     reports::Report report;
     std::optional<util::Date> end;
-    if (useEnd_->isChecked())
-        end = fromQDate(end_->date());
+    if (useEnd_->isChecked()) {
+        if (!end_->commit())
+            return;
+        end = end_->date();
+    }
+    if (!printDay_->commit())
+        return;
     auto table = table_->checkedId() == 0 ? budget::BudgetTable::NetAssets : budget::BudgetTable::Funds;
     bool activity = table == budget::BudgetTable::NetAssets && activityOffered_ && activityForm_->isChecked();
     if (!guarded(ctx_.messages, this, [&] {
             if (activity)
                 report = budget::activitySupplementaryBudget(ctx_.store, ctx_.session, unit_, step_->checkedId() + 1,
-                                                             options(), end, fromQDate(printDay_->date()));
+                                                             options(), end, printDay_->date());
             else
                 report =
                     budget::supplementaryBudgetStatement(ctx_.store, ctx_.session, unit_, table, step_->checkedId() + 1,
-                                                         options(), end, fromQDate(printDay_->date()));
+                                                         options(), end, printDay_->date());
         }))
         return;
     if (showReport_)

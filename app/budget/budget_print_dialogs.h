@@ -13,12 +13,13 @@
 
 class QButtonGroup;
 class QCheckBox;
-class QDateEdit;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
 namespace koeki::app {
+
+class DateField;
 
 using ShowReport = std::function<void(const reports::Report&)>;
 
@@ -48,7 +49,7 @@ private:
     QGroupBox *majorBox_, *draftBox_;
     QLineEdit *rowHeight_, *fontSize_, *leftMargin_;
     QCheckBox* useEnd_;
-    QDateEdit* end_;
+    DateField* end_;
     QPushButton* printB_;
     QCheckBox* activityForm_;
     bool activityOffered_ = false;
@@ -78,7 +79,7 @@ private:
     QGroupBox* majorBox_;
     QLineEdit *rowHeight_, *fontSize_, *leftMargin_;
     QCheckBox *useEnd_, *activityForm_;
-    QDateEdit *end_, *printDay_;
+    DateField *end_, *printDay_;
     bool activityOffered_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include "vouchers/entry.h"
 #include "vouchers/voucher_search.h"
 #include "widgets/busy_cursor.h"
+#include "widgets/date_field.h"
 #include "widgets/entry_grid.h"
 #include "widgets/grid_export.h"
 #include "widgets/guarded.h"
@@ -17,7 +18,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -39,12 +39,6 @@ QString qs(const std::string& s) {
 }
 QString qs(const char* s) {
     return QString::fromUtf8(s);
-}
-QDate toQDate(util::Date d) {
-    return QDate(d.year(), d.month(), d.day());
-}
-util::Date fromQDate(const QDate& d) {
-    return util::Date::fromYmd(d.year(), d.month(), d.day());
 }
 QString amountText(const std::optional<Money>& m) {
     return m ? qs(util::formatAmount(*m)) : QString();
@@ -130,14 +124,15 @@ CashBookWindow::CashBookWindow(AppContext& ctx, QWidget* parent) : QDialog(paren
     }
     resize(1200, 700);
 
-    // Opening: the last 60 days, the session's unit, the first cash account (and its first sub-account).
-    const util::Date today = ctx_.today();
+    // Opening: the last 60 days of the fiscal year up to today, the session's unit, the first cash
+    // account (and its first sub-account).
+    const util::DateRange period = util::defaultRange(ctx_.session.fiscalStart, ctx_.today(), 60);
     sel_.unit = ctx_.session.currentUnit >= 0 ? ctx_.session.currentUnit : 1;
-    sel_.from = today.addDays(-60);
-    sel_.to = today;
+    sel_.from = period.from;
+    sel_.to = period.to;
     filling_ = true;
-    from_->setDate(toQDate(sel_.from));
-    to_->setDate(toQDate(sel_.to));
+    from_->setDate(sel_.from);
+    to_->setDate(sel_.to);
     units_->setCurrentIndex(sel_.unit);
     filling_ = false;
     guarded(ctx_.messages, this, [&] {
@@ -166,14 +161,17 @@ void CashBookWindow::buildHeader(QWidget* header) {
     subs_ = new QComboBox(header);
     subs_->setObjectName(QStringLiteral("subAccounts"));
     subs_->setMinimumWidth(200);
-    from_ = new QDateEdit(header);
-    to_ = new QDateEdit(header);
+    from_ = new DateField(ctx_, header);
+    to_ = new DateField(ctx_, header);
     from_->setObjectName(QStringLiteral("from"));
     to_->setObjectName(QStringLiteral("to"));
-    for (auto* d : {from_, to_}) {
-        d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-        d->setCalendarPopup(true);
-    }
+    // Enter goes from the first date to the second, and from there into the book.
+    from_->onEnter = [this] { to_->setFocus(Qt::TabFocusReason); };
+    to_->onEnter = [this] {
+        grid_->setFocus(Qt::TabFocusReason);
+        if (!rows_.empty())
+            grid_->setCurrentIndex(model_->index(static_cast<int>(rows_.size()) - 1, Date));
+    };
     g->addWidget(new QLabel(QStringLiteral("会計部門"), header), 0, 0);
     g->addWidget(units_, 0, 1);
     g->addWidget(new QLabel(QStringLiteral("現預金科目"), header), 0, 2);
@@ -225,8 +223,8 @@ void CashBookWindow::buildHeader(QWidget* header) {
         selectionChanged();
     });
     connect(subs_, &QComboBox::currentIndexChanged, this, [this] { selectionChanged(); });
-    connect(from_, &QDateEdit::dateChanged, this, [this] { selectionChanged(); });
-    connect(to_, &QDateEdit::dateChanged, this, [this] { selectionChanged(); });
+    connect(from_, &DateField::dateChanged, this, [this] { selectionChanged(); });
+    connect(to_, &DateField::dateChanged, this, [this] { selectionChanged(); });
 }
 
 QLabel* CashBookWindow::figure(const char* name) const {
@@ -261,16 +259,15 @@ bool CashBookWindow::selectionChanged() {
     if (filling_)
         return true;
     vouchers::CashBookSelection next{units_->currentIndex(), accounts_->currentData().toString().toStdString(),
-                                     subs_->currentData().toString().toStdString(), fromQDate(from_->date()),
-                                     fromQDate(to_->date())};
+                                     subs_->currentData().toString().toStdString(), from_->date(), to_->date()};
     auto restore = [&] {
         filling_ = true;
         units_->setCurrentIndex(sel_.unit);
         accounts_->setCurrentIndex(accounts_->findData(qs(sel_.account)));
         fillSubAccounts();
         subs_->setCurrentIndex(subs_->findData(qs(sel_.subAccount)));
-        from_->setDate(toQDate(sel_.from));
-        to_->setDate(toQDate(sel_.to));
+        from_->setDate(sel_.from);
+        to_->setDate(sel_.to);
         filling_ = false;
     };
     if (!saveAll()) {
@@ -607,7 +604,7 @@ void CashBookWindow::appendRow(int number, int subNo, util::Date date, int at) {
 void CashBookWindow::newVoucher() {
     if (!saveAll())
         return;
-    const util::Date date = rows_.empty() ? ctx_.today() : rows_.back().date;
+    const util::Date date = rows_.empty() ? util::defaultDay(ctx_.session.fiscalStart, ctx_.today()) : rows_.back().date;
     const int at = static_cast<int>(rows_.size());
     appendRow(0, 0, date, at);
     focusCell(at, Date);

@@ -16,7 +16,6 @@
 #include <vector>
 
 class QComboBox;
-class QDateEdit;
 class QKeyEvent;
 class QLabel;
 class QModelIndex;
@@ -27,6 +26,7 @@ namespace koeki::app {
 
 class AccountPicker;
 class DictionaryDialog;
+class DateField;
 class EntryGrid;
 class SubAccountPicker;
 
@@ -48,8 +48,8 @@ public:
     QComboBox* unitList() const { return units_; }
     QComboBox* accountList() const { return accounts_; }
     QComboBox* subAccountList() const { return subs_; }
-    QDateEdit* fromDate() const { return from_; }
-    QDateEdit* toDate() const { return to_; }
+    DateField* fromDate() const { return from_; }
+    DateField* toDate() const { return to_; }
     QLabel* figure(const char* name) const; // "receipts", "payments", "carried", "balance", "count"
     QPushButton* button(const char* objectName) const;
     AccountPicker* accountPicker() const { return accountPicker_; }
@@ -97,8 +97,8 @@ private:
     QComboBox* units_ = nullptr;
     QComboBox* accounts_ = nullptr;
     QComboBox* subs_ = nullptr;
-    QDateEdit* from_ = nullptr;
-    QDateEdit* to_ = nullptr;
+    DateField* from_ = nullptr;
+    DateField* to_ = nullptr;
     EntryGrid* grid_ = nullptr;
     QStandardItemModel* model_ = nullptr;
     AccountPicker* accountPicker_ = nullptr;

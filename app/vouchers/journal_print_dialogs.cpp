@@ -7,12 +7,12 @@
 #include "vouchers/entry.h"
 #include "vouchers/journal.h"
 #include "widgets/busy_cursor.h"
+#include "widgets/date_field.h"
 #include "widgets/guarded.h"
 #include "widgets/report_view.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,12 +29,6 @@ namespace {
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
-}
-util::Date fromQDate(const QDate& d) {
-    return util::Date::fromYmd(d.year(), d.month(), d.day());
-}
-QDate toQDate(util::Date d) {
-    return QDate(d.year(), d.month(), d.day());
 }
 QGroupBox* choiceBox(QWidget* parent, const QString& title, QRadioButton* a, QRadioButton* b) {
     auto* box = new QGroupBox(title, parent);
@@ -65,18 +59,15 @@ QWidget* PrintDialogBase::buildCommon() {
     unit_ = ctx_.session.currentUnit >= 0 ? ctx_.session.currentUnit : 1;
     units_->setCurrentIndex(unit_);
     connect(units_, &QComboBox::activated, this, [this](int u) { unitChosen(u); });
-    from_ = new QDateEdit(w);
-    to_ = new QDateEdit(w);
+    from_ = new DateField(ctx_, w);
+    to_ = new DateField(ctx_, w);
     from_->setObjectName(QStringLiteral("from"));
     to_->setObjectName(QStringLiteral("to"));
+    // The period of the last period dialog; without one, the fiscal year up to today.
     auto defaults = compute::periodDefaults(ctx_.store);
-    for (auto* d : {from_, to_}) {
-        d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-        d->setCalendarPopup(true);
-        d->setDateRange(QDate(1990, 1, 1), QDate(2999, 12, 31));
-    }
-    from_->setDate(toQDate(defaults.from.isValid() ? defaults.from : ctx_.today()));
-    to_->setDate(toQDate(defaults.to.isValid() ? defaults.to : ctx_.today()));
+    const util::DateRange year = util::defaultRange(ctx_.session.fiscalStart, ctx_.today());
+    from_->setDate(defaults.from.isValid() ? defaults.from : year.from);
+    to_->setDate(defaults.to.isValid() ? defaults.to : year.to);
     form->addRow(QStringLiteral("会計部門の選択"), units_);
     form->addRow(QStringLiteral("自"), from_);
     form->addRow(QStringLiteral("至"), to_);
@@ -233,8 +224,10 @@ void VoucherPrintDialog::run() {
     o.byDate = byDate_->isChecked();
     o.fromNumber = fromNumber_->text().toInt(); // non-numbers read 0
     o.toNumber = toNumber_->text().toInt();
-    o.from = fromQDate(from_->date());
-    o.to = fromQDate(to_->date());
+    if (!from_->commit() || !to_->commit())
+        return;
+    o.from = from_->date();
+    o.to = to_->date();
     o.kindTitles = kinds_->isChecked();
     o.unitNamePerLine = unitNames_->isChecked();
     o.receipt = receipt_->isChecked();
@@ -290,8 +283,10 @@ void JournalPrintDialog::done(int result) {
 void JournalPrintDialog::run() {
     vouchers::JournalOptions o;
     o.units = printUnits();
-    o.from = fromQDate(from_->date());
-    o.to = fromQDate(to_->date());
+    if (!from_->commit() || !to_->commit())
+        return;
+    o.from = from_->date();
+    o.to = to_->date();
     o.dailyPageBreak = daily_->isChecked();
     if (o.to < o.from) {
         ctx_.messages.warning(this, QStringLiteral("期間が正しくありません。"));

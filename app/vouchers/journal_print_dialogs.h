@@ -14,11 +14,12 @@
 #include <functional>
 
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QRadioButton;
 
 namespace koeki::app {
+
+class DateField;
 
 class PrintDialogBase : public QDialog {
     Q_OBJECT
@@ -26,8 +27,8 @@ public:
     // Where the built report goes; by default the report view.
     std::function<void(const reports::Report&)> showReport;
     QComboBox* unitList() const { return units_; }
-    QDateEdit* fromDate() const { return from_; }
-    QDateEdit* toDate() const { return to_; }
+    DateField* fromDate() const { return from_; }
+    DateField* toDate() const { return to_; }
 
 protected:
     PrintDialogBase(AppContext& ctx, QWidget* parent);
@@ -40,8 +41,8 @@ protected:
 
     AppContext& ctx_;
     QComboBox* units_ = nullptr;
-    QDateEdit* from_ = nullptr;
-    QDateEdit* to_ = nullptr;
+    DateField* from_ = nullptr;
+    DateField* to_ = nullptr;
     int unit_ = 1;
 };
 

@@ -5,6 +5,7 @@
 #include "vouchers/voucher_csv_window.h"
 #include "widgets/busy_cursor.h"
 #include "widgets/buttons.h"
+#include "widgets/date_field.h"
 #include "widgets/guarded.h"
 
 #ifndef Q_MOC_RUN
@@ -20,7 +21,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -67,20 +67,21 @@ std::optional<int> typedNumber(const QLineEdit* e) {
     return ok ? std::optional<int>(v) : std::nullopt;
 }
 
-util::Date toDate(const QDate& d) {
-    return util::Date::fromYmd(d.year(), d.month(), d.day());
-}
-
-QDate fromDate(util::Date d) {
-    return d.isValid() ? QDate(d.year(), d.month(), d.day()) : QDate::currentDate();
-}
-
-QDateEdit* dateField(QWidget* parent, const QString& name, util::Date d) {
-    auto* e = new QDateEdit(fromDate(d), parent);
+DateField* dateField(AppContext& ctx, QWidget* parent, const QString& name, util::Date d) {
+    auto* e = new DateField(ctx, parent);
     e->setObjectName(name);
-    e->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    e->setCalendarPopup(true);
+    e->setDate(d);
     return e;
+}
+
+// The day the windows offer: today while it lies in the data path's fiscal year.
+util::Date defaultDay(const AppContext& ctx) {
+    return util::defaultDay(ctx.session.fiscalStart, ctx.today());
+}
+
+// Both dates read as typed; false after one was refused.
+bool commitDates(DateField* from, DateField* to) {
+    return from->commit() && to->commit();
 }
 
 // The unit lists of the windows: the names of the session's units, entry i = unit i.
@@ -232,8 +233,9 @@ MaintenanceDialog::MaintenanceDialog(AppContext& ctx, QWidget* parent) : QDialog
         auto* box = section(8, QStringLiteral("消費税区分の一括設定"));
         auto* v = new QGridLayout(box);
         v->addWidget(new QLabel(QStringLiteral("期間範囲"), box), 0, 0);
-        taxFrom_ = dateField(box, QStringLiteral("taxFrom"), ctx_.session.fiscalStart);
-        taxTo_ = dateField(box, QStringLiteral("taxTo"), ctx_.today());
+        const util::DateRange period = util::defaultRange(ctx_.session.fiscalStart, ctx_.today());
+        taxFrom_ = dateField(ctx_, box, QStringLiteral("taxFrom"), period.from);
+        taxTo_ = dateField(ctx_, box, QStringLiteral("taxTo"), period.to);
         auto* dates = new QHBoxLayout;
         dates->addWidget(taxFrom_);
         dates->addWidget(new QLabel(QStringLiteral("から"), box));
@@ -365,10 +367,8 @@ void MaintenanceDialog::renumber() {
 void MaintenanceDialog::openCodeReplacement() {
     CodeReplaceWindow window(ctx_, this);
     window.exec();
-    if (window.changed()) {
-        changed_ = true;
-        accept();
-    }
+    // Back to this dialog: the vouchers changed, so voucher entry starts afresh when it closes.
+    changed_ = changed_ || window.changed();
 }
 
 void MaintenanceDialog::openUnitMove() {
@@ -394,9 +394,11 @@ void MaintenanceDialog::bulkSetTax() {
     const bool all = taxClearAll_->isChecked();
     auto lo = typedNumber(taxLo_), hi = typedNumber(taxHi_);
     if (!all && (!lo || !hi)) {
-        ctx_.messages.warning(this, qs(vouchers::kMsgTaxCodesMissing));
+        ctx_.messages.warning(this, qs(vouchers::kMsgTaxClassesMissingForSet));
         return;
     }
+    if (!commitDates(taxFrom_, taxTo_))
+        return;
     if (!confirm(qs(vouchers::kMsgConfirmTaxSet), QMessageBox::Yes | QMessageBox::No))
         return;
     auto action = all ? vouchers::TaxBulkAction::ClearAll
@@ -404,7 +406,7 @@ void MaintenanceDialog::bulkSetTax() {
     BusyCursor busy;
     vouchers::MaintenanceResult r;
     if (guarded(ctx_.messages, this, [&] {
-            r = vouchers::bulkSetTaxClasses(ctx_.store, toDate(taxFrom_->date()), toDate(taxTo_->date()), action,
+            r = vouchers::bulkSetTaxClasses(ctx_.store, taxFrom_->date(), taxTo_->date(), action,
                                             lo.value_or(0), hi.value_or(0));
         })) {
         report(r.summary);
@@ -530,8 +532,8 @@ CodeReplaceWindow::CodeReplaceWindow(AppContext& ctx, QWidget* parent) : QDialog
     allDates_ = new QCheckBox(QStringLiteral("全て　チェックを外すと下記選択が有効"), dateBox);
     allDates_->setObjectName(QStringLiteral("allDates"));
     allDates_->setChecked(true);
-    from_ = dateField(dateBox, QStringLiteral("from"), ctx_.today());
-    to_ = dateField(dateBox, QStringLiteral("to"), ctx_.today());
+    from_ = dateField(ctx_, dateBox, QStringLiteral("from"), defaultDay(ctx_));
+    to_ = dateField(ctx_, dateBox, QStringLiteral("to"), defaultDay(ctx_));
     from_->setEnabled(false);
     to_->setEnabled(false);
     connect(allDates_, &QCheckBox::toggled, this, [this](bool all) {
@@ -608,6 +610,8 @@ void CodeReplaceWindow::execute() {
         ctx_.messages.warning(this, qs(vouchers::kMsgIncompleteSettings));
         return;
     }
+    if (!allDates_->isChecked() && !commitDates(from_, to_))
+        return;
     if (ctx_.messages.question(this, qs(sub ? vouchers::kMsgConfirmSubReplace : vouchers::kMsgConfirmAccountReplace),
                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
         return;
@@ -615,8 +619,8 @@ void CodeReplaceWindow::execute() {
     if (!allUnits_->isChecked())
         filter.unit = unit_->currentData().toInt();
     if (!allDates_->isChecked()) {
-        filter.from = toDate(from_->date());
-        filter.to = toDate(to_->date());
+        filter.from = from_->date();
+        filter.to = to_->date();
     }
     BusyCursor busy;
     vouchers::MaintenanceResult result;
@@ -744,8 +748,8 @@ VoucherLoadWindow::VoucherLoadWindow(AppContext& ctx, QWidget* parent) : QDialog
     layout->addLayout(row);
     std::optional<vouchers::VoucherLoadSettings> last;
     guarded(ctx_.messages, this, [&] { last = vouchers::lastVoucherLoad(ctx_.store); });
-    from_ = dateField(this, QStringLiteral("from"), last ? last->from : ctx_.today());
-    to_ = dateField(this, QStringLiteral("to"), last ? last->to : ctx_.today());
+    from_ = dateField(ctx_, this, QStringLiteral("from"), last ? last->from : defaultDay(ctx_));
+    to_ = dateField(ctx_, this, QStringLiteral("to"), last ? last->to : defaultDay(ctx_));
     if (last)
         folder_->setText(qs(last->folder));
     auto* dates = new QHBoxLayout;
@@ -768,6 +772,8 @@ VoucherLoadWindow::VoucherLoadWindow(AppContext& ctx, QWidget* parent) : QDialog
 }
 
 void VoucherLoadWindow::execute() {
+    if (!commitDates(from_, to_))
+        return;
     if (ctx_.messages.question(this, qs(vouchers::kMsgConfirmVoucherLoad), QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
@@ -775,7 +781,7 @@ void VoucherLoadWindow::execute() {
     vouchers::VoucherLoadResult r;
     if (guarded(ctx_.messages, this, [&] {
             r = vouchers::loadVouchersFromFolder(ctx_.store, ctx_.session, folder_->text().trimmed().toStdString(),
-                                                 toDate(from_->date()), toDate(to_->date()));
+                                                 from_->date(), to_->date());
         })) {
         changed_ = true;
         ctx_.messages.information(this, qs(r.message));
@@ -786,8 +792,8 @@ void VoucherLoadWindow::execute() {
 void VoucherLoadWindow::done(int result) {
     if (!ctx_.session.viewOnly)
         guarded(ctx_.messages, this, [&] {
-            vouchers::saveVoucherLoad(ctx_.store, {folder_->text().trimmed().toStdString(), toDate(from_->date()),
-                                                   toDate(to_->date())});
+            vouchers::saveVoucherLoad(ctx_.store, {folder_->text().trimmed().toStdString(), from_->date(),
+                                                   to_->date()});
         });
     QDialog::done(result);
 }

@@ -9,13 +9,14 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
 
 namespace koeki::app {
+
+class DateField;
 
 class MaintenanceDialog : public QDialog {
     Q_OBJECT
@@ -61,7 +62,7 @@ private:
     bool changed_ = false;
     QLineEdit *deleteFirst_, *deleteLast_;
     QRadioButton *oneSequence_, *perUnit_;
-    QDateEdit *taxFrom_, *taxTo_;
+    DateField *taxFrom_, *taxTo_;
     QRadioButton *taxSet_, *taxClear_, *taxClearAll_;
     QLineEdit *taxLo_, *taxHi_, *changeFrom_, *changeTo_;
     QRadioButton *scopeAll_, *scopeUnit_;
@@ -98,7 +99,7 @@ private:
     QLineEdit* account_;
     QComboBox* unit_;
     QCheckBox *allUnits_, *allDates_;
-    QDateEdit *from_, *to_;
+    DateField *from_, *to_;
 };
 
 // "伝票の部門一括変更": moves a range of vouchers to another unit.
@@ -130,8 +131,8 @@ public:
     using FolderPicker = std::function<QString(QWidget* parent, const QString& start)>;
     void setFolderPicker(FolderPicker picker) { pickFolder_ = std::move(picker); }
     QLineEdit* folderField() const { return folder_; }
-    QDateEdit* fromField() const { return from_; }
-    QDateEdit* toField() const { return to_; }
+    DateField* fromField() const { return from_; }
+    DateField* toField() const { return to_; }
     bool changed() const { return changed_; }
 
 public slots:
@@ -145,7 +146,7 @@ private:
     FolderPicker pickFolder_;
     bool changed_ = false;
     QLineEdit* folder_;
-    QDateEdit *from_, *to_;
+    DateField *from_, *to_;
 };
 
 } // namespace koeki::app

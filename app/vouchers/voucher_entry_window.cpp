@@ -542,8 +542,9 @@ void VoucherEntryWindow::resetAndLoad() {
         number_ = 0;
         guarded(ctx_.messages, this,
                 [&] { number_ = vouchers::nextVoucherNumber(ctx_.store, ctx_.session.numberingMode, entryUnit_); });
+        // A new voucher is dated today while today lies in the data path's year, else on its last day.
         if (year_->text().isEmpty() || month_->text().isEmpty() || day_->text().isEmpty())
-            showDate(ctx_.today());
+            showDate(util::defaultDay(ctx_.session.fiscalStart, ctx_.today()));
         guarded(ctx_.messages, this, [&] { buffer_->clear(); });
         adjusting_->setChecked(false);
         unsettled_->setChecked(false);

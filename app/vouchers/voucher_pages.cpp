@@ -6,6 +6,7 @@
 #include "vouchers/cash_book.h"
 #include "vouchers/entry.h"
 #include "widgets/busy_cursor.h"
+#include "widgets/date_field.h"
 #include "widgets/grid_export.h"
 #include "widgets/guarded.h"
 #include "widgets/report_view.h"
@@ -13,7 +14,6 @@
 #include "masters/picker_sub_account.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -283,18 +283,14 @@ VoucherSearchPage::VoucherSearchPage(AppContext& ctx, PageHost host, QWidget* pa
     g->addWidget(edit("text", 300), 2, 1, 1, 4);
     field("text")->installEventFilter(this);
     g->addWidget(new QLabel(QStringLiteral("期間範囲"), this), 0, 5);
-    auto* from = new QDateEdit(this);
-    auto* to = new QDateEdit(this);
+    auto* from = new DateField(ctx_, this);
+    auto* to = new DateField(ctx_, this);
     from->setObjectName(QStringLiteral("from"));
     to->setObjectName(QStringLiteral("to"));
-    for (auto* d : {from, to}) {
-        d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-        d->setCalendarPopup(true);
-    }
-    const util::Date start = ctx_.session.fiscalStart.isValid() ? ctx_.session.fiscalStart : ctx_.today();
-    const util::Date end = start.fiscalYearEnd();
-    from->setDate(QDate(start.year(), start.month(), start.day()));
-    to->setDate(QDate(end.year(), end.month(), end.day()));
+    // From the fiscal start to today, or to the year's end once today lies past it.
+    const util::DateRange period = util::defaultRange(ctx_.session.fiscalStart, ctx_.today());
+    from->setDate(period.from);
+    to->setDate(period.to);
     g->addWidget(from, 0, 6);
     g->addWidget(new QLabel(QStringLiteral("から"), this), 0, 7);
     g->addWidget(to, 0, 8);
@@ -472,9 +468,12 @@ void VoucherSearchPage::search() {
             return;
         }
     }
-    auto date = [](QDateEdit* e) { return util::Date::fromYmd(e->date().year(), e->date().month(), e->date().day()); };
-    c.from = date(findChild<QDateEdit*>(QStringLiteral("from")));
-    c.to = date(findChild<QDateEdit*>(QStringLiteral("to")));
+    auto* from = findChild<DateField*>(QStringLiteral("from"));
+    auto* to = findChild<DateField*>(QStringLiteral("to"));
+    if (!from->commit() || !to->commit())
+        return;
+    c.from = from->date();
+    c.to = to->date();
     if (unitScope_->currentIndex() == 1)
         c.unit = host_.entryUnit();
     c.kind = kind_->currentIndex();

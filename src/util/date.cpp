@@ -127,4 +127,19 @@ std::string Date::toSlashString() const {
     return format(*this, '/');
 }
 
+Date defaultDay(Date fiscalStart, Date today) {
+    if (fiscalStart.isNull())
+        return today;
+    const Date end = fiscalStart.fiscalYearEnd();
+    return today >= fiscalStart && today <= end ? today : end;
+}
+
+DateRange defaultRange(Date fiscalStart, Date today, std::optional<int> days) {
+    const Date to = defaultDay(fiscalStart, today);
+    Date from = days ? to.addDays(-*days) : fiscalStart.isValid() ? fiscalStart : to;
+    if (fiscalStart.isValid() && from < fiscalStart)
+        from = fiscalStart;
+    return {from, to};
+}
+
 } // namespace koeki::util

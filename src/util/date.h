@@ -48,4 +48,16 @@ private:
     int value_ = 0;
 };
 
+struct DateRange {
+    Date from, to;
+};
+
+// The day a date field offers on a data path whose fiscal year starts at fiscalStart: today while
+// it lies in that year, otherwise the year's last day. Without a fiscal start, today.
+Date defaultDay(Date fiscalStart, Date today);
+
+// The period a screen offers: it ends on the default day and starts at the fiscal start, or, given
+// `days`, that many days before its end but never before the fiscal start.
+DateRange defaultRange(Date fiscalStart, Date today, std::optional<int> days = std::nullopt);
+
 } // namespace koeki::util

@@ -115,3 +115,170 @@ HeaderDateTexts headerDateTexts(int yearMode, int flag, Date fiscalStart, Date f
 }
 
 } // namespace koeki::util
+
+namespace koeki::util {
+
+namespace {
+
+struct EraName {
+    std::string_view kanji;
+    char letter;
+    int firstYear; // western year of the era's first (元) year
+};
+
+constexpr EraName kEras[] = {
+    {"明治", 'M', 1868}, {"大正", 'T', 1912}, {"昭和", 'S', 1926}, {"平成", 'H', 1989}, {"令和", 'R', 2019},
+};
+
+// Full-width ASCII (０-９, ／, ．, Ｒ …) and the ideographic blank as their plain forms; everything else
+// is kept as it is.
+std::string plainForms(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0xE3 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+            static_cast<unsigned char>(text[i + 2]) == 0x80) {
+            out += ' ';
+            i += 3;
+            continue;
+        }
+        if (c == 0xEF && i + 2 < text.size()) {
+            // U+FF01..U+FF5E: EF BC 81..BF and EF BD 80..9E
+            const auto b1 = static_cast<unsigned char>(text[i + 1]);
+            const auto b2 = static_cast<unsigned char>(text[i + 2]);
+            const unsigned cp = 0xF000u | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+            if (cp >= 0xFF01 && cp <= 0xFF5E) {
+                out += static_cast<char>(cp - 0xFEE0);
+                i += 3;
+                continue;
+            }
+        }
+        out += text[i];
+        ++i;
+    }
+    return out;
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool consume(std::string_view& s, std::string_view prefix) {
+    if (s.substr(0, prefix.size()) != prefix)
+        return false;
+    s.remove_prefix(prefix.size());
+    return true;
+}
+
+// 1..maxDigits ASCII digits.
+std::optional<int> number(std::string_view& s, std::size_t maxDigits) {
+    std::size_t n = 0;
+    int value = 0;
+    while (n < s.size() && n < maxDigits && s[n] >= '0' && s[n] <= '9')
+        value = value * 10 + (s[n++] - '0');
+    if (n == 0)
+        return std::nullopt;
+    s.remove_prefix(n);
+    return value;
+}
+
+// "/4/1", "-4-1", ".4.1" or "年4月1日" (the last 日 optional) after the year.
+std::optional<std::pair<int, int>> monthAndDay(std::string_view s) {
+    std::string_view second;
+    bool kanji = false;
+    if (consume(s, "年")) {
+        kanji = true;
+        second = "月";
+    } else if (!s.empty() && (s.front() == '/' || s.front() == '-' || s.front() == '.')) {
+        second = s.substr(0, 1);
+        s.remove_prefix(1);
+    } else {
+        return std::nullopt;
+    }
+    s = trimmed(s);
+    const auto month = number(s, 2);
+    if (!month || !consume(s, second))
+        return std::nullopt;
+    s = trimmed(s);
+    const auto day = number(s, 2);
+    if (!day)
+        return std::nullopt;
+    if (kanji)
+        consume(s, "日");
+    if (!s.empty())
+        return std::nullopt;
+    return std::pair{*month, *day};
+}
+
+std::optional<Date> eraDate(std::string_view s) {
+    const EraName* era = nullptr;
+    for (const auto& e : kEras) {
+        if (consume(s, e.kanji)) {
+            era = &e;
+            break;
+        }
+        if (!s.empty() && (s.front() == e.letter || s.front() == e.letter - 'A' + 'a')) {
+            s.remove_prefix(1);
+            era = &e;
+            break;
+        }
+    }
+    if (!era)
+        return std::nullopt;
+    s = trimmed(s);
+    std::optional<int> year = consume(s, "元") ? std::optional<int>(1) : number(s, 2);
+    if (!year || *year < 1)
+        return std::nullopt;
+    const auto md = monthAndDay(s);
+    if (!md)
+        return std::nullopt;
+    const Date d = Date::fromYmd(era->firstYear + *year - 1, md->first, md->second);
+    if (d.isNull())
+        return std::nullopt;
+    // The era must really have had that day: R1/4/1 was still 平成, 平成32 never came.
+    const EraYear check = eraOf(d);
+    if (check.eraName != era->kanji || check.year != *year)
+        return std::nullopt;
+    return d;
+}
+
+} // namespace
+
+std::string fieldDateText(int yearMode, Date d) {
+    if (d.isNull())
+        return {};
+    if (yearMode == kWestern)
+        return d.toSlashString();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "年%02d月%02d日", d.month(), d.day());
+    return eraYearText(d) + buf;
+}
+
+std::optional<Date> parseTypedDate(std::string_view text, bool era) {
+    const std::string plain = plainForms(text);
+    std::string_view s = trimmed(plain);
+    if (s.empty())
+        return std::nullopt;
+    if (s.front() < '0' || s.front() > '9')
+        return era ? eraDate(s) : std::nullopt;
+    if (auto d = Date::parse(s))
+        return d;
+    std::string_view rest = s;
+    const auto year = number(rest, 4);
+    if (!year || s.size() - rest.size() != 4)
+        return std::nullopt;
+    const auto md = monthAndDay(rest);
+    if (!md)
+        return std::nullopt;
+    const Date d = Date::fromYmd(*year, md->first, md->second);
+    if (d.isNull())
+        return std::nullopt;
+    return d;
+}
+
+} // namespace koeki::util

@@ -4,7 +4,9 @@
 
 #include "util/date.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace koeki::util {
 
@@ -32,5 +34,14 @@ struct HeaderDateTexts {
 
 // An empty date gives an empty text.
 HeaderDateTexts headerDateTexts(int yearMode, int flag, Date fiscalStart, Date from, Date to);
+
+// A date as a date field shows it: "2016/04/01" (western), "平成28年04月01日" (era). Empty for the empty date.
+std::string fieldDateText(int yearMode, Date d);
+
+// A date typed into a date field, nullopt when it is not a real day. Blanks around it and full-width
+// digits and signs are allowed. Western forms: "2016/04/01", "2016/4/1", "2016-04-01", "2016.4.1",
+// "20160401", "2016年4月1日". With `era`, also the era forms: "R7/4/1", "H28.4.1", "令和7年4月1日",
+// "令和元年5月1日", "平成28年04月01日"; an era year the era never had (平成32, R1/4/1) is refused.
+std::optional<Date> parseTypedDate(std::string_view text, bool era);
 
 } // namespace koeki::util

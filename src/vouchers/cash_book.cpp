@@ -155,13 +155,17 @@ CashBookBalances cashBookBalances(Store& store, const CashBookSelection& sel, ut
     // date, one side at a time: each side is read from its covering index (code, unit, date, sub,
     // amount) without touching the lines themselves.
     util::Date low = fiscalStart.isValid() && fiscalStart < sel.from ? fiscalStart : sel.from;
+    // What is carried forward lies inside the fiscal year: a line dated after its end (the next
+    // year's entries kept on the same path) never counts before a period, however late it starts.
+    const std::int64_t yearEnd = fiscalStart.isValid() ? fiscalStart.fiscalYearEnd().toInt() : 99991231;
     auto side = [&](const char* code, const char* sub, const char* amount) {
-        std::string sql = std::string("SELECT sum(CASE WHEN hizuke<?3 THEN ") + amount +
+        std::string sql = std::string("SELECT sum(CASE WHEN hizuke<?3 AND hizuke<=?7 THEN ") + amount +
                           " END), sum(CASE WHEN hizuke>=?3 THEN " + amount + " END) FROM " + q("denpyou1") +
                           " WHERE " + code + "=?1 AND FlgT=?2 AND hizuke>=?4 AND hizuke<=?6" +
                           (sel.subAccount.empty() ? "" : std::string(" AND ") + sub + "=?5");
         auto r = store.queryOne(sql, {sel.account, std::int64_t(sel.unit), std::int64_t(sel.from.toInt()),
-                                      std::int64_t(low.toInt()), sel.subAccount, std::int64_t(sel.to.toInt())});
+                                      std::int64_t(low.toInt()), sel.subAccount, std::int64_t(sel.to.toInt()),
+                                      yearEnd});
         auto part = [&](int i) { return r && !store::isNull(r->at(i)) ? Money(store::asInt(r->at(i))) : Money(); };
         return std::pair{part(0), part(1)};
     };

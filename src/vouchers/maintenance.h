@@ -22,6 +22,9 @@ inline constexpr const char* kMsgConfirmUnitMove = "伝票の部門を変更し�
 inline constexpr const char* kMsgIncompleteSettings = "設定項目が不備ですので、中断します。";
 inline constexpr const char* kMsgConfirmTaxSet = "消費税区分を一括設定します。";
 inline constexpr const char* kMsgTaxCodesMissing = "消費税コードが指定されていませんので変更を実行できませんでした。";
+// 一括設定 needs both class numbers of its range ("すべて解除" none).
+inline constexpr const char* kMsgTaxClassesMissingForSet =
+    "消費税区分コードが指定されていませんので一括設定を実行できませんでした。";
 inline constexpr const char* kMsgConfirmTaxChange =
     "消費税区分を変更しますので、必ずバックアップを取ってください。復元は出来ません。実行してもよいですか？";
 inline constexpr const char* kMsgNoVouchersInRange = "指定した範囲に伝票がありません。";

@@ -34,7 +34,9 @@ void exportVouchers(Store& store, const std::string& file, int first, int last) 
 namespace {
 
 std::string stopped(const std::string& text) {
-    return text + "取り込みを中止しました。";
+    // A reason that ends without a full stop (an amount such as "貸借差額：2,000") gets a line of its own.
+    const bool sentence = text.size() >= 3 && text.compare(text.size() - 3, 3, "。") == 0;
+    return text + (sentence || text.empty() ? "" : "\n") + "取り込みを中止しました。";
 }
 
 // The numbers a unit's vouchers may carry when the file's numbers are kept (the ranges new

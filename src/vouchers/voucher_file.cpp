@@ -23,7 +23,9 @@ enum Field { SNo, SubNo, Hizuke, Lcode, Rcode, LHcode, RHcode, Lkingaku, Rkingak
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 std::string done(const std::string& text) {
-    return text + "取り込みを中止しました。";
+    // A reason that ends without a full stop (an amount such as "貸借差額：2,000") gets a line of its own.
+    const bool sentence = text.size() >= 3 && text.compare(text.size() - 3, 3, "。") == 0;
+    return text + (sentence || text.empty() ? "" : "\n") + "取り込みを中止しました。";
 }
 
 // "-123" or "123" in ASCII, up to 18 digits: what the export writes, read without copying.

@@ -15,6 +15,7 @@
 #include "vouchers/voucher_entry_window.h"
 #include "vouchers/voucher_pages.h"
 #include "vouchers/voucher_store.h"
+#include "widgets/date_field.h"
 #include "widgets/entry_grid.h"
 #include "widgets/program_font.h"
 
@@ -252,8 +253,8 @@ private slots:
         {
             app::JournalPrintDialog dialog(run_->ctx);
             dialog.showReport = [&](const reports::Report& r) { shown = r; };
-            dialog.fromDate()->setDate(QDate(2016, 4, 1));
-            dialog.toDate()->setDate(QDate(2017, 3, 31));
+            dialog.fromDate()->setDate(util::Date::fromYmd(2016, 4, 1));
+            dialog.toDate()->setDate(util::Date::fromYmd(2017, 3, 31));
             // Unit 0 asks which units to print; the common lines are left out this time.
             testing::whenModalOpens([](QDialog* d) {
                 auto* selection = qobject_cast<app::JournalUnitDialog*>(d);

@@ -137,4 +137,35 @@ TEST(DateTest, TodayIsTheLocalDate) {
     EXPECT_LE(std::abs(today.daysTo(Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday))), 1);
 }
 
+// A 2016 data path opened years later offered a period around today, outside its year.
+TEST(DateTest, DefaultDayAndRangeLieInTheFiscalYear) {
+    const Date start = Date::fromInt(20160401);
+    struct Case {
+        const char* what;
+        int today;
+        int day;
+        int from60, to60;
+    } cases[] = {
+        {"inside", 20161115, 20161115, 20160916, 20161115},
+        {"early in the year", 20160420, 20160420, 20160401, 20160420},
+        {"on the last day", 20170331, 20170331, 20170130, 20170331},
+        {"after the year", 20261213, 20170331, 20170130, 20170331},
+        {"before the year", 20160315, 20170331, 20170130, 20170331},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Date today = Date::fromInt(c.today);
+        EXPECT_EQ(defaultDay(start, today), Date::fromInt(c.day));
+        const DateRange year = defaultRange(start, today);
+        EXPECT_EQ(year.from, start);
+        EXPECT_EQ(year.to, Date::fromInt(c.day));
+        const DateRange last60 = defaultRange(start, today, 60);
+        EXPECT_EQ(last60.from, Date::fromInt(c.from60));
+        EXPECT_EQ(last60.to, Date::fromInt(c.to60));
+    }
+    // No fiscal start yet: today.
+    EXPECT_EQ(defaultDay(Date(), Date::fromInt(20261213)), Date::fromInt(20261213));
+    EXPECT_EQ(defaultRange(Date(), Date::fromInt(20261213)).from, Date::fromInt(20261213));
+}
+
 } // namespace

@@ -110,4 +110,60 @@ TEST(EraTest, EmptyDatesGiveEmptyTexts) {
     EXPECT_EQ(eraOf(Date()).eraName, "");
 }
 
+struct TypedCase {
+    const char* text;
+    bool era;  // the data path shows era years
+    int date;  // 0: refused
+};
+
+class TypedDateTest : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedDateTest, ReadsTheUsualFormsAndRefusesImpossibleDays) {
+    const auto d = parseTypedDate(GetParam().text, GetParam().era);
+    if (GetParam().date == 0) {
+        EXPECT_FALSE(d.has_value()) << d->toIsoString();
+    } else {
+        ASSERT_TRUE(d.has_value());
+        EXPECT_EQ(d->toInt(), GetParam().date);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, TypedDateTest,
+    ::testing::Values(
+        // Western forms, in either display mode.
+        TypedCase{"2016/04/01", false, 20160401}, TypedCase{"2016/4/1", false, 20160401},
+        TypedCase{"20160401", false, 20160401}, TypedCase{"2016-04-01", false, 20160401},
+        TypedCase{"2016.4.1", true, 20160401}, TypedCase{"2016年4月1日", false, 20160401},
+        TypedCase{" 2016/4/1 ", false, 20160401}, TypedCase{"２０１６／０４／０１", false, 20160401},
+        TypedCase{"2016/04/01", true, 20160401},
+        // Era forms, when the data path shows era years.
+        TypedCase{"R7/4/1", true, 20250401}, TypedCase{"r7.4.1", true, 20250401},
+        TypedCase{"Ｒ７／４／１", true, 20250401}, TypedCase{"H28/4/1", true, 20160401},
+        TypedCase{"令和7年4月1日", true, 20250401}, TypedCase{"令和元年5月1日", true, 20190501},
+        TypedCase{"平成28年04月01日", true, 20160401}, TypedCase{"S64/1/7", true, 19890107},
+        TypedCase{"H1/1/8", true, 19890108}, TypedCase{"H31/4/30", true, 20190430},
+        TypedCase{"R7/4/1", false, 0}, TypedCase{"令和7年4月1日", false, 0},
+        // Impossible days and years an era never had.
+        TypedCase{"2016/02/30", false, 0}, TypedCase{"20160230", false, 0}, TypedCase{"2016/13/01", false, 0},
+        TypedCase{"2017/02/29", true, 0}, TypedCase{"R1/4/1", true, 0}, TypedCase{"H32/1/1", true, 0},
+        TypedCase{"S64/1/8", true, 0}, TypedCase{"R0/5/1", true, 0}, TypedCase{"R7/2/30", true, 0},
+        // Not a date at all.
+        TypedCase{"", false, 0}, TypedCase{"2016", false, 0}, TypedCase{"16/4/1", false, 0},
+        TypedCase{"2016/4-1", false, 0}, TypedCase{"2016/4/1x", false, 0}, TypedCase{"X7/4/1", true, 0},
+        TypedCase{"2016年4/1", false, 0}));
+
+TEST(EraTest, FieldTextsReadBack) {
+    for (int mode : {0, 1})
+        for (int d : {20160401, 20190430, 20190501, 20251231}) {
+            const std::string text = fieldDateText(mode, Date::fromInt(d));
+            const auto back = parseTypedDate(text, mode == 0);
+            ASSERT_TRUE(back.has_value()) << text;
+            EXPECT_EQ(back->toInt(), d) << text;
+        }
+    EXPECT_EQ(fieldDateText(1, Date::fromInt(20160401)), "2016/04/01");
+    EXPECT_EQ(fieldDateText(0, Date::fromInt(20190501)), "令和01年05月01日");
+    EXPECT_EQ(fieldDateText(0, Date()), "");
+}
+
 } // namespace

@@ -120,6 +120,20 @@ TEST_F(CashBookTest, CompoundLinesCountButAreNoRows) {
     EXPECT_EQ(bal.balance, Money(990500));
 }
 
+// A book opened on a period after the fiscal year carried forward a voucher dated after the
+// year's end (2017-04-01 on a 2016 path).
+TEST_F(CashBookTest, CarriedForwardStaysInsideTheFiscalYear) {
+    saveCashBookRow(s, inst.session, cash, row(Date::fromYmd(2016, 4, 2), "40410", 500, {}));
+    saveCashBookRow(s, inst.session, cash, row(Date::fromYmd(2017, 4, 1), "40410", 70000, {}));
+    auto late = cash;
+    late.from = Date::fromYmd(2026, 10, 14);
+    late.to = Date::fromYmd(2026, 12, 13);
+    const auto bal = cashBookBalances(s, late, inst.session.fiscalStart);
+    EXPECT_EQ(bal.carriedForward, Money(1000500));
+    EXPECT_EQ(bal.receipts, Money());
+    EXPECT_EQ(bal.balance, Money(1000500));
+}
+
 TEST_F(CashBookTest, TransferBetweenSubAccountsAndRowChecks) {
     CashBookSelection first{1, "10120", "001", cash.from, cash.to};
     CashBookSelection second{1, "10120", "002", cash.from, cash.to};

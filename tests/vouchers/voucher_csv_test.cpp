@@ -71,8 +71,16 @@ TEST_F(VoucherCsvTest, BrokenLineImportsNothing) {
     EXPECT_TRUE(stored().empty());
 
     // An unbalanced voucher is refused as well, naming its first line.
+    // Its difference ended the message with the stop sentence run on: "貸借差額：10取り込みを中止しました。".
     write("unbalanced.csv", "10001,1,\"2016/04/10\",\"50100\",\"10110\",,,100,90,\"a\",\"\",,,1,,,0\r\n");
-    EXPECT_THROW(importVouchers(s, inst.session, inst.home() + "unbalanced.csv", ImportMode::Sync, 1), Refusal);
+    try {
+        importVouchers(s, inst.session, inst.home() + "unbalanced.csv", ImportMode::Sync, 1);
+        FAIL() << "expected a refusal";
+    } catch (const Refusal& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("1行目"), std::string::npos) << text;
+        EXPECT_NE(text.find("貸借差額：10\n取り込みを中止しました。"), std::string::npos) << text;
+    }
     EXPECT_TRUE(stored().empty());
 }
 
