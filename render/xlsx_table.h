@@ -9,7 +9,7 @@ namespace koeki::render {
 
 struct TableCell {
     std::string text;                   // shown as text when there is no number
-    std::optional<std::int64_t> number; // amounts and codes that are numbers
+    std::optional<std::int64_t> number{}; // amounts and codes that are numbers
     bool bold = false;
 };
 

@@ -185,7 +185,7 @@ DescriptionTotalsWindow::DescriptionTotalsWindow(AppContext& ctx, const std::str
         books::prepareLedgerLines(ctx_.store, ctx_.session);
         books::buildDescriptionDetails(ctx_.store, code_);
         for (const auto& t : books::descriptionTotals(ctx_.store, code_)) {
-            auto* count = textItem(QString::number(t.count));
+            auto* count = textItem(t.carried ? QString() : QString::number(t.count));
             count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             model_->appendRow({textItem(qs(t.description)), count, amountItem(t.opening), amountItem(t.debit),
                                amountItem(t.credit), amountItem(t.closing)});

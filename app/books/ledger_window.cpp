@@ -11,8 +11,10 @@
 #include "vouchers/voucher_entry_window.h"
 #include "widgets/modal_window.h"
 #include "widgets/busy_cursor.h"
+#include "widgets/column_fit.h"
 #include "widgets/buttons.h"
 #include "widgets/guarded.h"
+#include "widgets/screen_title.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -136,6 +138,64 @@ QVariant LedgerModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+std::vector<int> LedgerModel::widestRows(int column) const {
+    static const int fundMap[] = {0, -1, 1, 4, 6, 7, 8};
+    if (column < 0 || column >= columnCount())
+        return {};
+    const int c = fund_ ? fundMap[column] : column;
+    auto digits = [](std::int64_t v) {
+        int n = v < 0 ? 1 : 0;
+        std::uint64_t a = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+        int d = 1;
+        while (a >= 10) {
+            a /= 10;
+            ++d;
+        }
+        return n + d + (d - 1) / 3; // with the thousands separators
+    };
+    WidestRowsCollector widest;
+    const auto& rows = listing_.rows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        int cells = 0;
+        switch (c) {
+        case -1:
+            cells = r.voucher ? digits(r.lineNo) : 0;
+            break;
+        case 0:
+            cells = r.voucher ? digits(*r.voucher) : 0;
+            break;
+        case 1:
+            cells = r.kind == LedgerRowKind::Line && r.showDate ? 10 : 0;
+            break;
+        case 2:
+            cells = textCells(r.tax);
+            break;
+        case 3:
+            cells = textCells(r.counterName);
+            break;
+        case 4:
+            cells = textCells(r.description1) + (fund_ && !r.description2.empty() ? 2 + textCells(r.description2) : 0);
+            break;
+        case 5:
+            cells = textCells(r.description2);
+            break;
+        case 6:
+            cells = r.debit ? digits(r.debit) : 0;
+            break;
+        case 7:
+            cells = r.credit ? digits(r.credit) : 0;
+            break;
+        case 8:
+            cells = r.showBalance && r.balance ? digits(r.balance) : 0;
+            break;
+        }
+        if (cells > 0)
+            widest.offer(static_cast<int>(i), cells);
+    }
+    return widest.rows();
+}
+
 QVariant LedgerModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return {};
@@ -147,8 +207,7 @@ QVariant LedgerModel::headerData(int section, Qt::Orientation orientation, int r
 LedgerWindow::LedgerWindow(AppContext& ctx, PeriodChoices& periodChoices, QWidget* parent)
     : QDialog(parent), ctx_(ctx), periodChoices_(periodChoices) {
     setObjectName(QStringLiteral("Tmotocho"));
-    setWindowTitle(QStringLiteral("データパス名【") + qs(ctx.session.dataPath) + QStringLiteral("】") +
-                   qs(ctx.session.currentUnitName));
+    setWindowTitle(screenTitle(ctx.session, QStringLiteral("勘定元帳")));
     auto* layout = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
@@ -225,9 +284,8 @@ LedgerWindow::LedgerWindow(AppContext& ctx, PeriodChoices& periodChoices, QWidge
     // Uniform row heights: the view then never measures the rows it does not show.
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
-    const int widths[] = {70, 90, 50, 170, 200, 236, 110, 110, 120};
-    for (int c = 0; c < 9; ++c)
-        grid_->setColumnWidth(c, widths[c]);
+    // Every column as wide as its widest text; the window's spare width goes to the descriptions.
+    new ColumnFit(grid_, [this](int column) { return model_->widestRows(column); }, {4, 5});
     grid_->installEventFilter(this);
     layout->addWidget(grid_, 1);
 
@@ -507,8 +565,7 @@ QString LedgerWindow::exportCsv() {
 FundLedgerWindow::FundLedgerWindow(AppContext& ctx, PeriodChoices& periodChoices, QWidget* parent)
     : QDialog(parent), ctx_(ctx), periodChoices_(periodChoices) {
     setObjectName(QStringLiteral("Tmotocyou2"));
-    setWindowTitle(QStringLiteral("データパス名【") + qs(ctx.session.dataPath) + QStringLiteral("】") +
-                   qs(ctx.session.currentUnitName));
+    setWindowTitle(screenTitle(ctx.session, QStringLiteral("資金収支元帳")));
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     period_ = new QLineEdit(this);
@@ -545,9 +602,7 @@ FundLedgerWindow::FundLedgerWindow(AppContext& ctx, PeriodChoices& periodChoices
     grid_->verticalHeader()->hide();
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
-    const int widths[] = {70, 60, 90, 420, 120, 120, 130};
-    for (int c = 0; c < 7; ++c)
-        grid_->setColumnWidth(c, widths[c]);
+    new ColumnFit(grid_, [this](int column) { return model_->widestRows(column); }, {3});
     layout->addWidget(grid_, 1);
     auto* footer = new QHBoxLayout;
     footer->addWidget(new QLabel(QStringLiteral("件数"), this));

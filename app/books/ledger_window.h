@@ -32,6 +32,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // The rows whose text in `column` may be the widest, for fitting the column to its content.
+    std::vector<int> widestRows(int column) const;
 
 private:
     books::LedgerListing listing_;

@@ -8,6 +8,7 @@
 #include "widgets/grid_export.h"
 #include "widgets/guarded.h"
 #include "widgets/radio_group.h"
+#include "widgets/screen_title.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -50,9 +51,7 @@ QString amount(std::int64_t v) {
 
 TrialBalanceWindow::TrialBalanceWindow(AppContext& ctx, PeriodChoices& periodChoices, QWidget* parent)
     : QDialog(parent), ctx_(ctx), periodChoices_(periodChoices) {
-    setWindowTitle(
-        QStringLiteral("データパス名【%1】%2")
-            .arg(QString::fromStdString(ctx_.session.dataPath), QString::fromStdString(ctx_.session.currentUnitName)));
+    setWindowTitle(screenTitle(ctx_.session, QStringLiteral("試算表")));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     auto* layout = new QVBoxLayout(this);
 

@@ -10,6 +10,7 @@
 #include "widgets/grid_export.h"
 #include "widgets/guarded.h"
 #include "widgets/report_view.h"
+#include "widgets/screen_title.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -61,7 +62,7 @@ std::optional<budget::InternalAccounts> askInternal(QWidget* parent) {
 } // namespace
 
 BudgetWindow::BudgetWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setWindowTitle(QStringLiteral("データパス名【%1】").arg(qs(ctx_.session.dataPath)));
+    setWindowTitle(screenTitle(ctx_.session, QStringLiteral("予算設定")));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     chooseInternal = askInternal;
     auto* layout = new QVBoxLayout(this);
@@ -91,7 +92,7 @@ BudgetWindow::BudgetWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), 
 
     auto* stepBox = new QGroupBox(this);
     auto* stepLayout = new QGridLayout(stepBox);
-    const char* stepCaptions[] = {"補正額１", "補正額２", "補正額３", "補正４"};
+    const char* stepCaptions[] = {"補正額１", "補正額２", "補正額３", "補正額４"};
     auto sw = budget::openStepSwitches(ctx_.store);
     for (int i = 0; i < 4; ++i) {
         steps_[i] = new QCheckBox(QString::fromUtf8(stepCaptions[i]), stepBox);
@@ -155,7 +156,12 @@ BudgetWindow::BudgetWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), 
     units_->setCurrentIndex(at >= 0 ? at : 0);
     unit_ = units_->currentData().toInt();
 
-    connect(units_, &QComboBox::activated, this, [this](int i) { chooseUnit(units_->itemData(i).toInt()); });
+    // A unit chosen in the list (also by an arrow key on the closed list) is shown at once, and typing
+    // goes on in the grid of that unit.
+    connect(units_, &QComboBox::activated, this, [this](int i) {
+        chooseUnit(units_->itemData(i).toInt());
+        grids_[tabs_->currentIndex()]->setFocus();
+    });
     for (auto* b : {all_, credit_, debit_})
         connect(b, &QRadioButton::toggled, this, [this, b](bool on) {
             if (!on || busy_)
@@ -197,6 +203,8 @@ BudgetWindow::BudgetWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), 
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     chooseUnit(unit_);
+    // Typed figures go into the cell the grid shows as current, not into the unit list.
+    grids_[tabs_->currentIndex()]->setFocus();
 }
 
 BudgetTab BudgetWindow::currentTab() const {
@@ -238,6 +246,11 @@ void BudgetWindow::chooseUnit(int unit) {
         ctx_.store.exec(R"(UPDATE "WWW"."head" SET "施設名"=?)", {ctx_.session.currentUnitName});
     });
     totalLabel_->setText(unit == 0 ? QString::fromUtf8(budget::kMsgTotalNoInput) : QString());
+    // The unit whose budget the grid holds is in the title and, after a change, said in the status.
+    setWindowTitle(screenTitle(ctx_.session, QStringLiteral("予算設定")));
+    if (shownUnit_ >= 0 && shownUnit_ != unit)
+        status_->setText(QStringLiteral("「%1」の予算を表示しています。").arg(qs(ctx_.session.currentUnitName)));
+    shownUnit_ = unit;
     if (unit > 0 && ctx_.session.unitSubtotalKinds[unit] >= 2)
         ctx_.messages.warning(this, QString::fromUtf8(budget::kMsgSubtotalNoInput));
     recalculate();

@@ -65,6 +65,7 @@ private:
 
     AppContext& ctx_;
     int unit_ = 1;
+    int shownUnit_ = -1; // the unit the grid showed last
     bool busy_ = false;
     bool sized_ = false;
     int lastTab_ = 0;

@@ -9,6 +9,7 @@
 #include "widgets/entry_grid.h"
 #include "widgets/guarded.h"
 #include "widgets/report_view.h"
+#include "widgets/screen_title.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -36,7 +37,7 @@ QString amountText(const budget::Amount& a) {
 } // namespace
 
 PreviousActualsWindow::PreviousActualsWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setWindowTitle(QStringLiteral("データパス名【%1】").arg(qs(ctx_.session.dataPath)));
+    setWindowTitle(screenTitle(ctx_.session, QStringLiteral("前年度実績")));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;

@@ -4,6 +4,7 @@
 #include "widgets/buttons.h"
 #include "widgets/grid_export.h"
 #include "widgets/guarded.h"
+#include "widgets/screen_title.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -33,7 +34,7 @@ const compute::BreakdownView kViews[] = {
 
 BreakdownWindow::BreakdownWindow(AppContext& ctx, PeriodChoices& periodChoices, QWidget* parent)
     : QDialog(parent), ctx_(ctx), periodChoices_(periodChoices) {
-    setWindowTitle(QStringLiteral("データパス名【%1】").arg(QString::fromStdString(ctx_.session.dataPath)));
+    setWindowTitle(screenTitle(ctx_.session, QStringLiteral("内訳表")));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     auto* layout = new QVBoxLayout(this);
 

@@ -7,6 +7,7 @@
 #include "widgets/guarded.h"
 
 #include "util/errors.h"
+#include "widgets/screen_title.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -39,9 +40,7 @@ QGroupBox* pair(const QString& title, QRadioButton*& first, const QString& a, QR
 } // namespace
 
 MonthlyTotalsWindow::MonthlyTotalsWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setWindowTitle(QStringLiteral("データパス名【%1】%2")
-                       .arg(QString::fromStdString(ctx_.session.dataPath),
-                            QString::fromStdString(ctx_.session.currentUnitName)));
+    setWindowTitle(screenTitle(ctx_.session, QStringLiteral("月別集計")));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;

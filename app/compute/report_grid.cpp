@@ -1,6 +1,8 @@
 #include "compute/report_grid.h"
 
 #include <QHeaderView>
+
+#include <algorithm>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -10,7 +12,7 @@ void fillFromReport(QStandardItemModel& model, const reports::Report& report) {
     model.clear();
     QStringList captions{QStringLiteral("コード")};
     for (const auto& c : report.columns)
-        captions << QString::fromStdString(c.caption).replace('\n', ' ');
+        captions << QString::fromStdString(c.caption); // a two-line caption keeps its break
     model.setColumnCount(captions.size());
     model.setHorizontalHeaderLabels(captions);
     for (const auto& row : report.rows) {
@@ -45,6 +47,12 @@ QTableView* makeReportGrid(QStandardItemModel* model, QWidget* parent) {
     view->verticalHeader()->setDefaultSectionSize(22);
     view->horizontalHeader()->setDefaultSectionSize(110);
     return view;
+}
+
+void fitColumnsToHeaders(QTableView* view) {
+    auto* header = view->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+        view->setColumnWidth(c, std::max(view->columnWidth(c), header->sectionSizeHint(c)));
 }
 
 } // namespace koeki::app

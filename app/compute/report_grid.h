@@ -17,4 +17,7 @@ void fillFromReport(QStandardItemModel& model, const reports::Report& report);
 // A grid set up for such a model: read-only, alternating rows, the code and name columns fixed width.
 QTableView* makeReportGrid(QStandardItemModel* model, QWidget* parent);
 
+// Widens the columns whose header caption (one or two lines) would be cut.
+void fitColumnsToHeaders(QTableView* view);
+
 } // namespace koeki::app

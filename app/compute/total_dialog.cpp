@@ -69,6 +69,16 @@ TotalDialog::TotalDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ct
     auto* hint = new QLabel(QStringLiteral("選択は 1 を入れる"), this);
     hint->setStyleSheet(QStringLiteral("color: #0000c8;"));
     layout->addWidget(hint);
+
+    // The name comes first: its caption points down to the list whose names a double click copies.
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(new QLabel(QStringLiteral("合計の名称"), this));
+    totalName_ = new QLineEdit(QString::fromStdString(ctx_.session.currentUnitName), this);
+    totalName_->setObjectName(QStringLiteral("totalName"));
+    totalName_->setMaxLength(40);
+    nameRow->addWidget(totalName_, 1);
+    layout->addLayout(nameRow);
+    layout->addWidget(new QLabel(QStringLiteral("（下記部門名をダブルクリックすると選択した部門名が入ります。）"), this));
     layout->addWidget(new QLabel(QStringLiteral("合計処理を取りたい会計の選択（最大19）"), this));
 
     model_ = new QStandardItemModel(0, 3, this);
@@ -94,14 +104,6 @@ TotalDialog::TotalDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ct
                                              "用意したものです。\n表示選択をしてかつその列を非表示にしたいときのみ「１」を"
                                              "入れてください。\nただし、通常はこの”非表示”の列は空白にしてください。"),
                               this));
-    auto* nameRow = new QHBoxLayout;
-    nameRow->addWidget(new QLabel(QStringLiteral("合計の名称"), this));
-    totalName_ = new QLineEdit(QString::fromStdString(ctx_.session.currentUnitName), this);
-    totalName_->setObjectName(QStringLiteral("totalName"));
-    totalName_->setMaxLength(40);
-    nameRow->addWidget(totalName_, 1);
-    layout->addLayout(nameRow);
-    layout->addWidget(new QLabel(QStringLiteral("（下記部門名をダブルクリックすると選択した部門名が入ります。）"), this));
     connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         totalName_->setText(model_->item(index.row(), Name)->text());
     });
@@ -120,6 +122,9 @@ TotalDialog::TotalDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ct
     layout->addLayout(buttons);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    // Typing starts in the list, as before the name moved above it.
+    setTabOrder(grid_, totalName_);
+    grid_->setFocus();
     resize(560, 640);
 }
 

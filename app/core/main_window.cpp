@@ -695,8 +695,16 @@ void MainWindow::openTotalProcessing() {
     if (auto* item = unitList_->topLevelItem(0))
         item->setText(1, QString::fromStdString(ctx_.session.unitNames[0]));
     if (result == QDialog::Accepted) {
-        BusyCursor busy;
-        guarded(ctx_.messages, this, [&] { compute::runTotalProcessing(ctx_.store, ctx_.session); });
+        compute::ConsolidationResult done;
+        bool ran = false;
+        {
+            BusyCursor busy;
+            ran = guarded(ctx_.messages, this, [&] { done = compute::runTotalProcessing(ctx_.store, ctx_.session); });
+        }
+        // The merge changes nothing on screen but the menu: say that it has run and what it added up.
+        if (ran)
+            ctx_.messages.information(this, QString::fromStdString(compute::totalProcessingSummary(
+                                                done, ctx_.session.unitNames[0])));
     }
     pageChanged();
 }

@@ -10,6 +10,7 @@
 #include "masters/fiscal_header.h"
 #include "util/cp932.h"
 #include "widgets/byte_width.h"
+#include "widgets/screen_title.h"
 #endif
 
 #include <QButtonGroup>
@@ -75,8 +76,7 @@ QLineEdit* passwordField(const QString& name, int length, QWidget* parent) {
 
 FiscalHeaderWindow::FiscalHeaderWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("FiscalHeaderWindow"));
-    setWindowTitle(QStringLiteral("データパス名【") + QString::fromStdString(ctx_.session.dataPath) +
-                   QStringLiteral("】"));
+    setWindowTitle(screenTitle(ctx_.session, QStringLiteral("会計期首"), false));
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);

@@ -6,6 +6,7 @@
 #include "widgets/buttons.h"
 #include "util/errors.h"
 #include "widgets/guarded.h"
+#include "widgets/screen_title.h"
 
 #include <QGridLayout>
 
@@ -29,9 +30,7 @@ constexpr int kAssetLiabilityTab = 6;
 } // namespace
 
 ActivityWindow::ActivityWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setWindowTitle(
-        QStringLiteral("データパス名【%1】%2")
-            .arg(QString::fromStdString(ctx_.session.dataPath), QString::fromStdString(ctx_.session.currentUnitName)));
+    setWindowTitle(screenTitle(ctx_.session, QStringLiteral("活動計算書")));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     auto* layout = new QVBoxLayout(this);
 
@@ -129,6 +128,7 @@ void ActivityWindow::reload() {
         fillFromReport(*models_[i], reports_[i]);
         views_[i]->resizeColumnToContents(1);
         views_[i]->setColumnWidth(1, std::max(260, views_[i]->columnWidth(1)));
+        fitColumnsToHeaders(views_[i]);
     }
     // The two text columns of the note.
     for (int c : {2, 3}) {

@@ -7,6 +7,7 @@
 #include "widgets/grid_export.h"
 #include "widgets/guarded.h"
 #include "widgets/radio_group.h"
+#include "widgets/screen_title.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -36,7 +37,7 @@ QButtonGroup* choice(QWidget* parent, QHBoxLayout* into, const QString& title, c
 } // namespace
 
 PropertyInventoryWindow::PropertyInventoryWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setWindowTitle(QStringLiteral("データパス名【%1】").arg(QString::fromStdString(ctx_.session.dataPath)));
+    setWindowTitle(screenTitle(ctx_.session, QStringLiteral("財産目録")));
     resize(1100, 700);
     auto* layout = new QVBoxLayout(this);
 

@@ -5,6 +5,7 @@
 #include "widgets/grid_export.h"
 #include "widgets/guarded.h"
 #include "widgets/radio_group.h"
+#include "widgets/screen_title.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -35,9 +36,7 @@ QButtonGroup* radios(QWidget* parent, QBoxLayout* into, const QString& title, co
 } // namespace
 
 QuarterlyWindow::QuarterlyWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setWindowTitle(
-        QStringLiteral("データパス名【%1】%2")
-            .arg(QString::fromStdString(ctx_.session.dataPath), QString::fromStdString(ctx_.session.currentUnitName)));
+    setWindowTitle(screenTitle(ctx_.session, QStringLiteral("四半期報告書")));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;

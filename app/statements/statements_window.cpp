@@ -6,6 +6,7 @@
 #include "widgets/guarded.h"
 #include "widgets/modal_window.h"
 #include "widgets/radio_group.h"
+#include "widgets/screen_title.h"
 
 #include <QButtonGroup>
 #include <QFontDatabase>
@@ -45,9 +46,7 @@ QPushButton* button(const QString& caption, const QString& name, QWidget* parent
 } // namespace
 
 StatementsWindow::StatementsWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setWindowTitle(
-        QStringLiteral("データパス名【%1】%2")
-            .arg(QString::fromStdString(ctx_.session.dataPath), QString::fromStdString(ctx_.session.currentUnitName)));
+    setWindowTitle(screenTitle(ctx_.session, QStringLiteral("決算書")));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     auto* layout = new QVBoxLayout(this);
 

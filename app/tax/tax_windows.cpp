@@ -9,6 +9,7 @@
 #include "widgets/guarded.h"
 #include "widgets/modal_window.h"
 #include "widgets/radio_group.h"
+#include "widgets/screen_title.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -35,11 +36,6 @@ QButtonGroup* radios(QWidget* parent, QBoxLayout* into, const QString& title, co
     auto r = makeRadioGroup(parent, title, items, 0, /*packed=*/true);
     into->addWidget(r.box);
     return r.group;
-}
-
-QString caption(AppContext& ctx) {
-    return QStringLiteral("データパス名【%1】%2")
-        .arg(QString::fromStdString(ctx.session.dataPath), QString::fromStdString(ctx.session.currentUnitName));
 }
 
 QPushButton* runButton(QWidget* parent) {
@@ -152,7 +148,7 @@ void TaxPeriodWindow::run() {
 TaxResultWindow::TaxResultWindow(AppContext& ctx, const tax::GeneralAggregate& aggregate, QWidget* parent)
     : QDialog(parent), ctx_(ctx), aggregate_(new tax::GeneralAggregate(aggregate)),
       computation_(new tax::GeneralComputation) {
-    setWindowTitle(caption(ctx_));
+    setWindowTitle(screenTitle(ctx_.session, QStringLiteral("消費税計算")));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;

@@ -15,6 +15,7 @@
 #include "widgets/grid_export.h"
 #include "widgets/guarded.h"
 #include "widgets/report_view.h"
+#include "widgets/screen_title.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -55,7 +56,7 @@ CashBookWindow::CashBookWindow(AppContext& ctx, QWidget* parent) : QDialog(paren
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
-    setWindowTitle(QStringLiteral("データパス名【") + qs(ctx_.session.dataPath) + QStringLiteral("】"));
+    setWindowTitle(screenTitle(ctx_.session, QStringLiteral("現金・預金入力")));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);

@@ -7,6 +7,7 @@
 #include "widgets/busy_cursor.h"
 #include "widgets/guarded.h"
 #include "widgets/report_view.h"
+#include "widgets/screen_title.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,7 +40,7 @@ HistoryWindow::HistoryWindow(AppContext& ctx, QWidget* parent, std::optional<int
     : QDialog(parent), ctx_(ctx), voucher_(voucher) {
     setObjectName(QStringLiteral("HistoryWindow"));
     setWindowTitle(voucher ? QStringLiteral("伝票番号 %1 の履歴").arg(*voucher)
-                           : QStringLiteral("データパス名【") + qs(ctx.session.dataPath) + QStringLiteral("】伝票履歴"));
+                           : screenTitle(ctx.session, QStringLiteral("伝票履歴"), false));
     auto* layout = new QVBoxLayout(this);
 
     if (!voucher) {

@@ -16,6 +16,7 @@
 #include "vouchers/maintenance.h"
 #include "vouchers/voucher_load.h"
 #include "vouchers/voucher_store.h"
+#include "widgets/screen_title.h"
 #endif
 
 #include <QButtonGroup>
@@ -464,7 +465,7 @@ void MaintenanceDialog::done(int result) {
 
 CodeReplaceWindow::CodeReplaceWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("codeReplaceWindow"));
-    setWindowTitle(QStringLiteral("データパス名【") + qs(ctx_.session.dataPath) + QStringLiteral("】"));
+    setWindowTitle(screenTitle(ctx_.session, QStringLiteral("伝票の科目コードの変更"), false));
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(QStringLiteral("伝票の科目コードの変更"), this);
     heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -634,7 +635,7 @@ void CodeReplaceWindow::execute() {
 
 UnitMoveWindow::UnitMoveWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("unitMoveWindow"));
-    setWindowTitle(QStringLiteral("データパス名【") + qs(ctx_.session.dataPath) + QStringLiteral("】"));
+    setWindowTitle(screenTitle(ctx_.session, QStringLiteral("伝票の部門一括変更"), false));
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(QStringLiteral("伝票の部門一括変更"), this);
     heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -718,7 +719,7 @@ void UnitMoveWindow::execute() {
 
 VoucherLoadWindow::VoucherLoadWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("voucherLoadWindow"));
-    setWindowTitle(QStringLiteral("データパス名【") + qs(ctx_.session.dataPath) + QStringLiteral("】"));
+    setWindowTitle(screenTitle(ctx_.session, QStringLiteral("”整理伝票”の読込"), false));
     pickFolder_ = [](QWidget* p, const QString& start) {
         return QFileDialog::getExistingDirectory(p, QStringLiteral("フォルダ参照"), start);
     };

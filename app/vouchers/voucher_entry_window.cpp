@@ -19,6 +19,7 @@
 #include "core/working_copy.h"
 #include "util/era.h"
 #include "util/errors.h"
+#include "widgets/screen_title.h"
 #endif
 
 #include <QApplication>
@@ -70,7 +71,7 @@ VoucherEntryWindow::VoucherEntryWindow(AppContext& ctx, QWidget* parent) : QDial
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
-    setWindowTitle(QStringLiteral("データパス名【") + qs(ctx_.session.dataPath) + QStringLiteral("】"));
+    setWindowTitle(screenTitle(ctx_.session, QStringLiteral("振替仕訳入力")));
 
     // Opening: the entry unit is the session's current unit, unit 1 when none is chosen; its
     // accounts are copied for entry and the entry table is made anew.

@@ -7,6 +7,7 @@
 #include "widgets/buttons.h"
 #include "widgets/grid_export.h"
 #include "widgets/guarded.h"
+#include "widgets/screen_title.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -51,8 +52,7 @@ constexpr const char* kMsgNotAmount = "金額が正しくありません。";
 } // namespace
 
 CarryForwardWindow::CarryForwardWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setWindowTitle(QStringLiteral("データパス名【") + QString::fromStdString(ctx_.session.dataPath) +
-                   QStringLiteral("】"));
+    setWindowTitle(screenTitle(ctx_.session, QStringLiteral("繰越金設定"), false));
     auto* layout = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;

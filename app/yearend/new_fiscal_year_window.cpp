@@ -4,6 +4,7 @@
 #include "widgets/busy_cursor.h"
 #include "widgets/buttons.h"
 #include "widgets/guarded.h"
+#include "widgets/screen_title.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -32,8 +33,7 @@ QSpinBox* numberField(int from, int to, int value, const QString& name, QWidget*
 } // namespace
 
 NewFiscalYearWindow::NewFiscalYearWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setWindowTitle(QStringLiteral("データパス名【") + QString::fromStdString(ctx_.session.dataPath) +
-                   QStringLiteral("】"));
+    setWindowTitle(screenTitle(ctx_.session, QStringLiteral("新年度更新処理"), false));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
 
@@ -55,7 +55,10 @@ NewFiscalYearWindow::NewFiscalYearWindow(AppContext& ctx, QWidget* parent) : QDi
     previous_ = new QLineEdit(QString::fromStdString(ctx_.session.dataPath), this);
     previous_->setObjectName(QStringLiteral("previousPath"));
     previous_->setReadOnly(true);
-    next_ = new QLineEdit(QString::fromStdString(ctx_.session.dataPath), this);
+    // The next year's folder is proposed: the current one is never a valid answer.
+    util::Date start;
+    guarded(ctx_.messages, this, [&] { start = yearend::dataPathFiscalStart(ctx_.store); });
+    next_ = new QLineEdit(QString::fromStdString(yearend::proposedNewDataPath(ctx_.session.dataPath, start)), this);
     next_->setObjectName(QStringLiteral("newPath"));
     next_->setAttribute(Qt::WA_InputMethodEnabled, false);
     paths->addWidget(new QLabel(QStringLiteral("前年度"), this), 1, 0);
@@ -123,7 +126,18 @@ NewFiscalYearWindow::NewFiscalYearWindow(AppContext& ctx, QWidget* parent) : QDi
 }
 
 void NewFiscalYearWindow::execute() {
-    // The window closes afterwards in every case, as it does when the answer is No.
+    // A path that cannot be used is said before anything is asked; the user corrects it here.
+    std::optional<std::string> pathRefusal;
+    if (!guarded(ctx_.messages, this,
+                 [&] { pathRefusal = yearend::newPathRefusal(ctx_.session, next_->text().toStdString()); }))
+        return;
+    if (pathRefusal) {
+        ctx_.messages.warning(this, QString::fromStdString(*pathRefusal));
+        next_->setFocus();
+        next_->selectAll();
+        return;
+    }
+    // From here the window closes afterwards in every case, as it does when the answer is No.
     if (ctx_.messages.question(this, QString::fromUtf8(yearend::kMsgConfirmNewYear),
                                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
         reject();

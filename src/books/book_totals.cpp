@@ -99,6 +99,20 @@ std::vector<DescriptionTotal> descriptionTotals(Store& store, const std::string&
                                      {code}))
         out.push_back({r.getText("tekiyoumei"), static_cast<int>(r.getInt("Cnt")), r.getInt("kin0"), r.getInt("kinL"),
                        r.getInt("kinR"), r.getInt("kin1")});
+    // The descriptions hold only the lines of the year; what the account brought into the year is
+    // the part of its opening balance they leave unexplained.
+    auto account = store.queryOne("SELECT \"前残高\" FROM " + Store::qualified(Db::WWW, "kamoku") + " WHERE code=?",
+                                  {code});
+    std::int64_t carried = account ? account->getInt("前残高") : 0;
+    for (const auto& t : out)
+        carried -= t.opening;
+    if (carried != 0) {
+        DescriptionTotal c;
+        c.description = kCarriedBalanceTitle;
+        c.opening = c.closing = carried;
+        c.carried = true;
+        out.insert(out.begin(), std::move(c));
+    }
     return out;
 }
 
@@ -115,7 +129,7 @@ reports::Report descriptionTotalsReport(Store& store, const core::Session& sessi
         reports::Row row;
         row.code = code;
         row.cells = {{t.description},     amountCell(t.opening), amountCell(t.debit),
-                     amountCell(t.credit), amountCell(t.closing), {std::to_string(t.count)}};
+                     amountCell(t.credit), amountCell(t.closing), {t.carried ? "" : std::to_string(t.count)}};
         sums[0] += t.opening;
         sums[1] += t.debit;
         sums[2] += t.credit;

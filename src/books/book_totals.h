@@ -34,12 +34,17 @@ struct ComputedAccount {
 };
 std::optional<ComputedAccount> computedAccount(store::Store& store, const std::string& code);
 
+inline constexpr const char* kCarriedBalanceTitle = "（前期繰越）";
+
 struct DescriptionTotal {
     std::string description;
     int count = 0;
     std::int64_t opening = 0, debit = 0, credit = 0, closing = 0;
+    bool carried = false; // the balance brought forward, not a description of any voucher line
 };
-// WTBL7 rows of one account, by description.
+// WTBL7 rows of one account, by description. The account's opening balance that no voucher line
+// explains (the carried-forward balance) leads as its own row, so that the sums of 前残高 and
+// 残高合計 are the account's balances and not only the lines' movements.
 std::vector<DescriptionTotal> descriptionTotals(store::Store& store, const std::string& code);
 reports::Report descriptionTotalsReport(store::Store& store, const core::Session& session, const std::string& code);
 

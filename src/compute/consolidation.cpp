@@ -303,6 +303,14 @@ ConsolidationResult runTotalProcessing(Store& store, core::Session& session) {
     return result;
 }
 
+std::string totalProcessingSummary(const ConsolidationResult& result, const std::string& totalName) {
+    std::string units;
+    for (const auto& c : result.columns.columns)
+        if (c.kind == 1 && c.unit != kEliminationUnitCode)
+            units += (units.empty() ? "" : "、") + c.name;
+    return "「" + totalName + "」の合計処理が終了しました。\n合計した会計：" + units;
+}
+
 std::int64_t eliminateFlaggedLines(Store& store, const TotalColumns& columns, bool eliminate) {
     std::string work = table(Db::WWW, "denpyou1");
     std::int64_t elimination = columns.eliminationColumn();

@@ -92,6 +92,9 @@ ConsolidationResult mergeVouchers(store::Store& store, const TotalColumns& colum
 // unit must be 0.
 std::optional<std::string> totalProcessingRefusal(store::Store& store, const core::Session& session);
 ConsolidationResult runTotalProcessing(store::Store& store, core::Session& session);
+// What the main menu tells when the total processing has finished: the total's name and the units
+// it adds up ("「法人全体」の合計処理が終了しました。\n合計した会計：一般会計、特別会計").
+std::string totalProcessingSummary(const ConsolidationResult& result, const std::string& totalName);
 
 // Reverses, in unit 0's voucher working copy, every line marked as internal transaction (FlgW 1)
 // into the elimination column. Running it again gives the same lines: earlier reversals are removed

@@ -24,8 +24,9 @@ struct Column {
 
 struct Cell {
     std::string text;                  // as printed ("1,234", "△1,234", "12%", a name)
-    std::optional<std::int64_t> value; // the figure behind an amount, for spreadsheets and CSV
-    std::optional<double> rate;        // the figure behind a rate
+    // Initialised here so that a cell written as {text} leaves them empty without a warning.
+    std::optional<std::int64_t> value{}; // the figure behind an amount, for spreadsheets and CSV
+    std::optional<double> rate{};        // the figure behind a rate
     int indent = 0;                    // leading full-width blanks already in `text`, for the layout
 };
 

@@ -125,7 +125,7 @@ std::string ratioText(std::optional<double> r) {
 std::vector<std::string> statementColumns(Statement statement) {
     switch (statement) {
     case Statement::BalanceSheet:
-        return {"code", "科　目　名", "当年度", "前残高", "増    減"};
+        return {"code", "科　目　名", "当年度", "前年度", "増    減"};
     case Statement::NetAssets:
         return {"code", "科　目　名", "当年度", "前年度", "増　減", "実績比"};
     case Statement::Funds:

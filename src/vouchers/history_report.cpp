@@ -56,6 +56,26 @@ reports::Cell amountCell(const Side& s) {
     return {util::formatAmount(*s.amount), s.amount->yen(), std::nullopt, 0};
 }
 
+std::string taxText(const Side& s) {
+    return s.taxClass ? std::to_string(*s.taxClass) : std::string();
+}
+
+// The voucher's unit and marks on its first line, a line's internal-transaction mark on every line.
+std::string marksText(const Voucher& v, const Line& l, bool first) {
+    std::string t;
+    auto add = [&t](const std::string& part) { t += (t.empty() ? "" : "・") + part; };
+    if (first) {
+        add(v.unit == 0 ? std::string("共通") : "会計" + std::to_string(v.unit));
+        if (v.adjusting)
+            add("整理");
+        if (v.unsettled)
+            add("未決済");
+    }
+    if (l.internalMark && *l.internalMark != 0)
+        add("内部" + (*l.internalMark == 1 ? std::string() : std::to_string(*l.internalMark)));
+    return t;
+}
+
 reports::Cell text(std::string t) {
     return {std::move(t), std::nullopt, std::nullopt, 0};
 }
@@ -109,6 +129,8 @@ reports::Report historyReport(Store& store, const core::Session& session, const 
                                (query.voucherFrom ? query.voucherFrom->toSlashString() : std::string()) + " ～ " +
                                (query.voucherTo ? query.voucherTo->toSlashString() : std::string());
     rep.heading.amountUnit = "（単位　　円）";
+    // Every field the comparison of two versions looks at has a column, so a changed line always
+    // shows what changed (the tax classes and the marks too).
     rep.columns = {{"履歴番号", 6, reports::Align::Right},
                    {"記録日時", 15},
                    {"操作", 13},
@@ -117,9 +139,12 @@ reports::Report historyReport(Store& store, const core::Session& session, const 
                    {"版", 3, reports::Align::Center},
                    {"借方科目", 18},
                    {"借方金額", 10, reports::Align::Right, true},
+                   {"借方税区分", 5, reports::Align::Center},
                    {"貸方科目", 18},
                    {"貸方金額", 10, reports::Align::Right, true},
+                   {"貸方税区分", 5, reports::Align::Center},
                    {"摘要", 20},
+                   {"区分", 12},
                    {"入力元", 27}};
     rep.emptyMessage = "条件に合う履歴がありません。";
 
@@ -136,8 +161,9 @@ reports::Report historyReport(Store& store, const core::Session& session, const 
                       text(op),
                       text(entryNumberText(e)),
                       text(shown ? shown->date.toSlashString() : std::string()),
-                      {}, {}, {}, {}, {},
+                      {}, {}, {}, {}, {}, {}, {},
                       text(e.op == HistoryOperation::Purge ? e.purged : std::string()),
+                      {},
                       text(e.source + "（" + entryActorText(e) + "）")};
         rep.rows.push_back(std::move(head));
         auto addLines = [&](const std::optional<Voucher>& v, const std::vector<bool>& marks, const char* label) {
@@ -153,7 +179,8 @@ reports::Report historyReport(Store& store, const core::Session& session, const 
                     desc += (desc.empty() ? "" : "　") + l.description2;
                 row.cells = {{}, {}, {}, {}, text(i == 0 ? v->date.toSlashString() : std::string()),
                              text(label), text(sideText(l.debit, names)), amountCell(l.debit),
-                             text(sideText(l.credit, names)), amountCell(l.credit), text(desc), {}};
+                             text(taxText(l.debit)), text(sideText(l.credit, names)), amountCell(l.credit),
+                             text(taxText(l.credit)), text(desc), text(marksText(*v, l, i == 0)), {}};
                 rep.rows.push_back(std::move(row));
             }
         };

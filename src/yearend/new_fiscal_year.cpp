@@ -9,7 +9,9 @@
 #include "util/text.h"
 #include "yearend/unit_total.h"
 
+#include <cctype>
 #include <filesystem>
+#include <unistd.h>
 #include <iostream>
 
 namespace fs = std::filesystem;
@@ -262,6 +264,43 @@ const char* stageCaption(NewYearStage stage) {
         return "データパスの切替";
     }
     return "";
+}
+
+std::string proposedNewDataPath(const std::string& current, util::Date fiscalStart) {
+    std::string path = util::trimBlanks(current);
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
+        path.pop_back();
+    const std::size_t nameStart = path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1;
+    // The last run of four digits in the folder's own name is its year.
+    for (std::size_t end = path.size(); end >= nameStart + 4; --end) {
+        std::size_t begin = end - 4;
+        bool year = true;
+        for (std::size_t i = begin; i < end; ++i)
+            year = year && path[i] >= '0' && path[i] <= '9';
+        bool alone = (begin == nameStart || !std::isdigit(static_cast<unsigned char>(path[begin - 1]))) &&
+                     (end == path.size() || !std::isdigit(static_cast<unsigned char>(path[end])));
+        if (year && alone)
+            return path.substr(0, begin) + std::to_string(std::stoi(path.substr(begin, 4)) + 1) + path.substr(end) +
+                   "/";
+    }
+    int next = fiscalStart.isValid() ? fiscalStart.year() + 1 : 0;
+    if (path.empty())
+        return next ? std::to_string(next) + "/" : std::string();
+    return path + (next ? std::to_string(next) : std::string("_新年度")) + "/";
+}
+
+std::optional<std::string> newPathRefusal(const core::Session& session, const std::string& typed) {
+    if (auto refusal = pathRefusal(session, typed))
+        return refusal;
+    // The nearest folder that exists must take a new folder.
+    fs::path target = resolvedTarget(session, util::trimBlanks(typed));
+    fs::path probe = target;
+    std::error_code ec;
+    while (!probe.empty() && !fs::exists(probe, ec) && probe != probe.parent_path())
+        probe = probe.parent_path();
+    if (probe.empty() || !fs::is_directory(probe, ec) || ::access(probe.c_str(), W_OK | X_OK) != 0)
+        return std::string(kMsgCannotCreateNewFolder) + "\r\n" + target.string();
+    return std::nullopt;
 }
 
 util::Date proposedBoundary(util::Date fiscalStart) {

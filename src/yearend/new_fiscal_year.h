@@ -55,6 +55,14 @@ struct NewYearResult {
 
 // The boundary proposed when the window opens: the day before the same day one year later.
 util::Date proposedBoundary(util::Date fiscalStart);
+// The new data path proposed when the window opens: the current one with the year in its last folder
+// name counted on ("2016/" → "2017/", "/data/みどり会2016/" → "/data/みどり会2017/"); a name without a
+// year gets the year the new fiscal year starts in ("kaikei/" → "kaikei2017/").
+std::string proposedNewDataPath(const std::string& current, util::Date fiscalStart);
+// The checks of the typed new path alone, cheap enough to run before anything is asked: not empty,
+// no forbidden character, not the current folder nor inside it, no folder with content there, and
+// a folder that can be made. nullopt when the path will do.
+std::optional<std::string> newPathRefusal(const core::Session& session, const std::string& typed);
 // The data path's fiscal start (head.会計期首).
 util::Date dataPathFiscalStart(store::Store& store);
 

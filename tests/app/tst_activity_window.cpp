@@ -15,6 +15,7 @@
 #include "widgets/program_font.h"
 
 #include <QDir>
+#include <QHeaderView>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -134,6 +135,23 @@ private slots:
         QCOMPARE(m->index(cash, 4).data().toString(), QStringLiteral("1,350,000"));
     }
 
+    // The last two captions of 使途拘束資産 showed as 「定純資産 からの」 and 「般純資産 からの」: the two
+    // lines were joined into one and cut at the column's fixed width.
+    void restrictedAssetCaptionsShowWhole() {
+        ActivityWindow window(run_->ctx);
+        window.tabs()->setCurrentIndex(5);
+        auto* view = window.view(5);
+        auto* header = view->horizontalHeader();
+        const auto* m = view->model();
+        QCOMPARE(m->headerData(m->columnCount() - 2, Qt::Horizontal).toString(),
+                 QStringLiteral("うち指定純資産\nからの充当額"));
+        QCOMPARE(m->headerData(m->columnCount() - 1, Qt::Horizontal).toString(),
+                 QStringLiteral("うち一般純資産\nからの充当額"));
+        for (int c = 0; c < m->columnCount(); ++c)
+            QVERIFY2(view->columnWidth(c) >= header->sectionSizeHint(c), qPrintable(QString::number(c)));
+        QVERIFY(header->sizeHint().height() >= 2 * header->fontMetrics().height());
+    }
+
     void screenshots() {
         const QString dir = QString::fromLocal8Bit(qgetenv("KOEKI_SCREENSHOT_DIR"));
         if (dir.isEmpty())
@@ -151,6 +169,9 @@ private slots:
         window.tabs()->setCurrentIndex(6);
         QTest::qWait(100);
         QVERIFY(window.grab().save(QDir(dir).filePath(QStringLiteral("activity-window-asset-liability.png"))));
+        window.tabs()->setCurrentIndex(5);
+        QTest::qWait(100);
+        QVERIFY(window.grab().save(QDir(dir).filePath(QStringLiteral("activity-window-restricted-assets.png"))));
     }
 };
 

@@ -12,6 +12,7 @@
 #include "masters/units.h"
 #include "widgets/entry_grid.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -242,6 +243,63 @@ private slots:
         w.findChild<QPushButton*>(QStringLiteral("recalculate"))->click();
         QCOMPARE(m->item(total, 2)->text(), QStringLiteral("640,000"));
         w.accept();
+    }
+
+    // Last: it leaves other figures in unit 1 and unit 2 current.
+    // The window opened with the keyboard focus on the unit list while a grid cell looked current:
+    // the first typed figures were lost and a Down arrow silently moved on to the next unit, whose
+    // budget then took the figures. It opens in the grid; a unit change asks or shows.
+    void opensWithTheFocusInTheGrid() {
+        run_->messages.clear();
+        QWidget menu;
+        menu.show();
+        const std::int64_t before = stored("40110", "当初予算"), before40120 = stored("40120", "当初予算");
+        bool checked = false;
+        testing::whenModalOpens([&](QDialog* dialog) {
+            // A failed check returns early: the window is closed all the same.
+            std::unique_ptr<QDialog, void (*)(QDialog*)> closer(dialog, [](QDialog* d) {
+                if (d->isVisible())
+                    d->reject();
+            });
+            auto* w = qobject_cast<BudgetWindow*>(dialog);
+            QVERIFY(w);
+            QApplication::setActiveWindow(w);
+            auto* grid = w->grid(BudgetTab::NetAssets);
+            auto* m = w->model(BudgetTab::NetAssets);
+            QCOMPARE(w->focusWidget(), static_cast<QWidget*>(grid));
+            QCOMPARE(grid->currentIndex().row(), rowOf(m, "40110"));
+            typeAndEnter(grid, QStringLiteral("4321"));
+            QCOMPARE(stored("40110", "当初予算"), 4321);
+            QTest::keyClick(w->focusWidget(), Qt::Key_Down);
+            QCOMPARE(w->unit(), 1);
+
+            // A change of unit with figures not yet saved asks first; Cancel stays.
+            auto* units = w->findChild<QComboBox*>(QStringLiteral("units"));
+            QVERIFY(m->setData(m->index(rowOf(m, "40120"), 2), QStringLiteral("7"), Qt::EditRole));
+            units->setFocus();
+            run_->messages.queueAnswer(QMessageBox::Cancel);
+            QTest::keyClick(units, Qt::Key_Down);
+            QCOMPARE(run_->messages.texts().value(0),
+                     QStringLiteral("入力されたデータはまだ保存されていませんので、保存します。"));
+            QCOMPARE(w->unit(), 1);
+            QCOMPARE(units->currentData().toInt(), 1);
+
+            // No drops the typed figure; the change then shows: the title and the status name the unit.
+            run_->messages.queueAnswer(QMessageBox::No);
+            units->setFocus();
+            QTest::keyClick(units, Qt::Key_Down);
+            QCOMPARE(w->unit(), 2);
+            QVERIFY2(w->windowTitle().contains(QStringLiteral("特別会計")), qPrintable(w->windowTitle()));
+            QVERIFY(w->statusLabel()->text().contains(QStringLiteral("特別会計")));
+            QCOMPARE(w->focusWidget(), static_cast<QWidget*>(w->grid(BudgetTab::NetAssets)));
+            checked = true;
+            w->accept();
+        });
+        openBudgetScreen(run_->ctx, &menu);
+        QVERIFY(checked);
+        core::commitUnitChoice(run_->store, run_->session, 1);
+        QVERIFY(before != 4321);
+        QCOMPARE(stored("40120", "当初予算"), before40120); // the figure dropped by No
     }
 };
 

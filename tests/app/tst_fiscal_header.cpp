@@ -67,7 +67,7 @@ private slots:
     void opensWithTheStoredValues() {
         const masters::FiscalHeader h = masters::loadFiscalHeader(db());
         auto w = open();
-        QCOMPARE(w->windowTitle(), QString("データパス名【2016/】"));
+        QCOMPARE(w->windowTitle(), QString("データパス名【2016/】会計期首"));
         QCOMPARE(util::Date::fromYmd(w->startYear()->value(), w->startMonth()->value(), w->startDay()->value()),
                  h.fiscalStart);
         QCOMPARE(w->westernDisplay()->isChecked(), h.yearDisplay == 1);

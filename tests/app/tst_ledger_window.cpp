@@ -11,10 +11,12 @@
 #include "util/cp932.h"
 #include "vouchers/voucher_entry_window.h"
 #include "vouchers/voucher_store.h"
+#include "widgets/modal_window.h"
 #include "widgets/report_view.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -251,6 +253,82 @@ private slots:
         fund.findChild<QPushButton*>(QStringLiteral("index"))->click();
         QCOMPARE(shown.size(), std::size_t(2));
         QCOMPARE(shown[1].rows.size(), std::size_t(2)); // the fee receipts and the supplies payments
+    }
+
+    // Every cell shows whole: no column narrower than its header or any of its cells, and all
+    // of them side by side in the grid.
+    static void checkColumnsFit(QTableView* grid) {
+        auto* m = grid->model();
+        QVERIFY(m->rowCount() > 0);
+        int total = 0;
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const int w = grid->columnWidth(c);
+            QVERIFY2(w >= grid->horizontalHeader()->sectionSizeHint(c), qPrintable(QString::number(c)));
+            for (int r = 0; r < m->rowCount(); ++r) {
+                const int needed = grid->sizeHintForIndex(m->index(r, c)).width();
+                QVERIFY2(w >= needed, qPrintable(QStringLiteral("column %1 row %2 「%3」: %4 < %5")
+                                                     .arg(c)
+                                                     .arg(r)
+                                                     .arg(m->index(r, c).data().toString())
+                                                     .arg(w)
+                                                     .arg(needed)));
+            }
+            total += w;
+        }
+        QVERIFY2(total <= grid->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(total).arg(grid->viewport()->width())));
+    }
+
+    // The ledgers cut the date (「2016/05/…」) and long counter accounts (「法人税、住民税及び事…」)
+    // at fixed widths while the window had room to spare.
+    void columnsFitTheirContentAt1366() {
+        vouchers::Voucher v;
+        v.number = 10004;
+        v.date = util::Date::fromYmd(2016, 5, 20);
+        v.unit = 1;
+        vouchers::Line line;
+        line.subNo = 1;
+        line.debit = {"61200", "", util::Money(123456789), 1};
+        line.credit = {"10110", "", util::Money(123456789), std::nullopt};
+        line.description1 = "法人税住民税の中間納付分平成二十八年度分";
+        line.description2 = "申告書控えは総務課のキャビネットに保管中";
+        v.lines = {line};
+        QCOMPARE(vouchers::saveVoucher(run_->store, v, false, 1), 10004);
+
+        PeriodChoices choices;
+        auto at1366 = [](QDialog* dialog, QTableView* grid) {
+            // The test screen is smaller than the one the program is used on: the window is set to
+            // what a maximised window has on a 1366×768 screen.
+            dialog->setWindowState(Qt::WindowNoState);
+            dialog->resize(1366, 768 - 60);
+            QApplication::processEvents();
+            checkColumnsFit(grid);
+            dialog->accept();
+        };
+        LedgerWindow w(run_->ctx, choices);
+        w.pickOnFirstShow = false;
+        w.showAccount("10110");
+        bool checked = false;
+        testing::whenModalOpens([&](QDialog* dialog) {
+            at1366(dialog, w.grid());
+            checked = true;
+        });
+        execMaximised(w);
+        QVERIFY(checked);
+        QVERIFY(w.model()->index(w.model()->rowCount() - 3, 3).data().toString().contains(QStringLiteral("法人税")));
+
+        auto fundLine = run_->store.queryOne(R"(SELECT SNo FROM "WWW"."kamoku2" WHERE FlgC=0 AND code='50190')");
+        QVERIFY(fundLine);
+        FundLedgerWindow fund(run_->ctx, choices);
+        fund.pickOnFirstShow = false;
+        fund.showFundLine(static_cast<int>(fundLine->getInt("SNo")));
+        checked = false;
+        testing::whenModalOpens([&](QDialog* dialog) {
+            at1366(dialog, fund.grid());
+            checked = true;
+        });
+        execMaximised(fund);
+        QVERIFY(checked);
     }
 
     // KOEKI_SCREENSHOT_DIR=<dir>: saves the window as it looks at 1366×768.

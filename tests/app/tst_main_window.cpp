@@ -183,12 +183,42 @@ private slots:
         });
         button("totalProcessing")->click();
         QVERIFY2(run_->session.totalDone, qPrintable(run_->messages.texts().join("|")));
+        // The merge used to end without a word: it says that it has run and what it added up.
+        QCOMPARE(run_->messages.texts(),
+                 QStringList{QStringLiteral("「法人全体」の合計処理が終了しました。\n合計した会計：一般会計、特別会計")});
         QCOMPARE(window_->unitList()->topLevelItem(0)->text(1), QStringLiteral("法人全体"));
         QVERIFY(!button("trialBalance")->isHidden());
         QVERIFY(!button("breakdown")->isHidden());
         clickEntry(1);
         button("pathRegistry")->setFocus();
         QVERIFY(!run_->session.totalDone);
+    }
+
+    // Voucher entry and the budget were both titled 「データパス名【2016/】」 and could not be told
+    // apart in the task bar: each title names the unit and the screen.
+    void windowsCanBeToldApartByTheirTitles() {
+        QCOMPARE(start("4817"), StartupController::Outcome::Ready);
+        clickEntry(1);
+        button("pathRegistry")->setFocus();
+        QStringList titles;
+        auto title = [&] {
+            testing::whenModalOpens([&](QDialog* dialog) {
+                titles << dialog->windowTitle();
+                dialog->reject();
+            });
+        };
+        title();
+        button("voucherEntry")->click();
+        title();
+        window_->showPage(MainWindow::SetupPage);
+        button("budget")->click();
+        QCOMPARE(titles, (QStringList{QStringLiteral("データパス名【2016/】一般会計 － 振替仕訳入力"),
+                                      QStringLiteral("データパス名【2016/】一般会計 － 予算設定")}));
+        // The menu still answers afterwards.
+        window_->showPage(MainWindow::MainMenuPage);
+        title();
+        button("pathRegistry")->click();
+        QCOMPARE(titles.size(), 3);
     }
 
     void subtotalUnitIsRefused() {

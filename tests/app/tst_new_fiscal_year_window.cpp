@@ -4,10 +4,12 @@
 #include "core/data_paths.h"
 #include "masters/chart_propagation.h"
 #include "masters/units.h"
+#include "yearend/new_fiscal_year.h"
 #include "yearend/new_fiscal_year_window.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QtTest>
@@ -38,20 +40,54 @@ private slots:
                   (2, 1, 20170402, '50190', '10110', 12000, 12000, 1))");
     }
 
-    void proposesTheBoundaryAndRefusesTheSameFolder() {
+    // The window proposed the current data path as the new one and refused it only after both
+    // questions. It proposes the next year's folder and checks a typed path before asking.
+    void proposesTheNextYearAndChecksThePathFirst() {
         NewFiscalYearWindow window(run_->ctx);
         QCOMPARE(window.previousPath()->text(), QStringLiteral("2016/"));
-        QCOMPARE(window.newPath()->text(), QStringLiteral("2016/"));
+        QCOMPARE(window.newPath()->text(), QStringLiteral("2017/"));
         QCOMPARE(window.yearField()->value(), 2017);
         QCOMPARE(window.monthField()->value(), 3);
         QCOMPARE(window.dayField()->value(), 31);
         run_->messages.clear();
-        run_->messages.queueAnswer(QMessageBox::Yes);
-        run_->messages.queueAnswer(QMessageBox::No); // no backup
-        window.execute();
+        bool stayed = false;
+        testing::whenModalOpens([&](QDialog* dialog) {
+            std::unique_ptr<QDialog, void (*)(QDialog*)> closer(dialog, [](QDialog* d) {
+                if (d->isVisible())
+                    d->reject();
+            });
+            QApplication::setActiveWindow(dialog);
+            auto* path = window.newPath();
+            QCOMPARE(dialog->focusWidget(), static_cast<QWidget*>(path));
+            path->selectAll();
+            QTest::keyClicks(path, "2016/");
+            window.findChild<QPushButton*>(QStringLiteral("execute"))->click();
+            stayed = dialog->isVisible() && dialog->focusWidget() == path;
+            dialog->reject();
+        });
+        window.exec();
+        QVERIFY(stayed);
+        QCOMPARE(run_->messages.texts(), QStringList{QString::fromUtf8(yearend::kMsgFolderExists)});
         QVERIFY(!window.succeeded());
-        QVERIFY(run_->messages.contains(QString::fromUtf8(yearend::kMsgFolderExists)));
         QCOMPARE(core::pathRecRows(run_->store).size(), std::size_t(0));
+    }
+
+    void proposedPaths_data() {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("year") << "2016/" << "2017/";
+        QTest::newRow("year in a name") << "/srv/みどり会2016/" << "/srv/みどり会2017/";
+        QTest::newRow("last folder's year") << "2015/kaikei2016/" << "2015/kaikei2017/";
+        QTest::newRow("no year") << "kaikei/" << "kaikei2017/";
+        QTest::newRow("longer number") << "data12345/" << "data123452017/";
+    }
+
+    void proposedPaths() {
+        QFETCH(QString, current);
+        QFETCH(QString, proposed);
+        QCOMPARE(QString::fromStdString(
+                     yearend::proposedNewDataPath(current.toStdString(), util::Date::fromYmd(2016, 4, 1))),
+                 proposed);
     }
 
     void runsEveryStageAndSwitches() {

@@ -70,6 +70,8 @@ private slots:
         QCOMPARE(window.tabs()->tabText(1), QStringLiteral("正味財産増減計算書（実績差異）"));
         auto* bs = window.view(Statement::BalanceSheet);
         QCOMPARE(cell(bs, "10110", 2), QStringLiteral("708,000"));
+        // The balance sheet's second figure is last year's, captioned as the print has it (it read 前残高).
+        QCOMPARE(bs->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("前年度"));
         QCOMPARE(cell(window.view(Statement::NetAssetsBudget), "50190", 4), QStringLiteral("△12,000"));
         int all = bs->model()->rowCount();
         window.hideZeroButton()->setChecked(true);

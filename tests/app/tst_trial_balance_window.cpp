@@ -76,10 +76,16 @@ private slots:
 
         DescriptionTotalsWindow descriptions(run_->ctx, "10110", sink);
         auto* m = descriptions.grid()->model();
-        QCOMPARE(m->rowCount(), 1); // both lines without a description: "その他"
-        QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral("その他"));
-        QCOMPARE(m->index(0, 1).data().toString(), QStringLiteral("2"));
-        QCOMPARE(descriptions.sum(3)->text(), QStringLiteral("288,000")); // the lines only, no opening balance
+        // The carried-forward balance leads; both lines have no description: "その他".
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral("（前期繰越）"));
+        QCOMPARE(m->index(0, 2).data().toString(), QStringLiteral("500,000"));
+        QCOMPARE(m->index(1, 0).data().toString(), QStringLiteral("その他"));
+        QCOMPARE(m->index(1, 1).data().toString(), QStringLiteral("2"));
+        // The sums are the account's balances, as the trial balance shows them.
+        QCOMPARE(descriptions.sum(0)->text(), QStringLiteral("500,000"));
+        QCOMPARE(descriptions.sum(3)->text(), QStringLiteral("788,000"));
+        descriptions.grid()->setCurrentIndex(m->index(1, 0));
         descriptions.printDetails();
         QCOMPARE(shown.size(), std::size_t(1));
         QCOMPARE(shown[0].rows.size(), std::size_t(2));

@@ -1,3 +1,4 @@
+#include "books/book_totals.h"
 #include "books/trial_balance.h"
 #include "compute/computation_run.h"
 #include "core/unit_choice.h"
@@ -117,6 +118,39 @@ TEST_F(TrialBalanceTest, SubAccountLayoutPrintsTheAccountOnce) {
         return;
     }
     FAIL() << "no sub-account lines";
+}
+
+// The description totals left the 前残高 column empty and summed 残高合計 to the year's movement
+// (288,000) instead of the account's balance (1,288,000): the carried-forward balance was in no row.
+TEST_F(TrialBalanceTest, DescriptionTotalsAddUpToTheAccountsBalances) {
+    struct Case {
+        int fromDay;
+        std::int64_t carried, linesOpening;
+    } cases[] = {{1, 1000000, 0}, {12, 1000000, 300000}}; // a period from 12 April: the fee is an opening line
+    for (const auto& c : cases) {
+        ASSERT_TRUE(compute::runComputation(s, inst.session, Date::fromYmd(2016, 4, c.fromDay),
+                                            Date::fromYmd(2017, 3, 31)).ok);
+        auto totals = descriptionTotals(s, "10110");
+        ASSERT_EQ(totals.size(), 2u);
+        EXPECT_TRUE(totals[0].carried);
+        EXPECT_EQ(totals[0].description, kCarriedBalanceTitle);
+        EXPECT_EQ(totals[0].opening, c.carried);
+        EXPECT_EQ(totals[0].closing, c.carried);
+        EXPECT_EQ(totals[1].opening, c.linesOpening);
+        std::int64_t opening = 0, closing = 0;
+        for (const auto& t : totals) {
+            opening += t.opening;
+            closing += t.closing;
+        }
+        EXPECT_EQ(opening, 1000000 + c.linesOpening);
+        EXPECT_EQ(closing, 1288000);
+        // The printed list closes with the same balance.
+        auto report = descriptionTotalsReport(s, inst.session, "10110");
+        EXPECT_EQ(report.rows.back().cells[4].value, 1288000);
+    }
+    // An account with no balance brought forward has no such row.
+    for (const auto& t : descriptionTotals(s, "40410"))
+        EXPECT_FALSE(t.carried);
 }
 
 TEST_F(TrialBalanceTest, OptionsPersist) {

@@ -10,6 +10,7 @@
 #include "util/errors.h"
 #include "vouchers/cash_book.h"
 #include "vouchers/history.h"
+#include "vouchers/history_report.h"
 #include "vouchers/maintenance.h"
 #include "vouchers/unit_data.h"
 #include "vouchers/voucher_csv.h"
@@ -437,3 +438,47 @@ TEST(HistoryLateEntry, TwoMonthsAfterTheEndOfTheVouchersYear) {
 }
 
 } // namespace
+
+// The history list showed a bulk tax-class setting (10 → 1 on voucher 10079's debit side) as two
+// identical 前 and 後 rows marked as changed: it had no column for the tax class. Every field the
+// comparison looks at must show.
+TEST_F(HistoryTest, EveryChangedFieldShowsInTheList) {
+    Voucher base;
+    base.number = 10079;
+    base.date = Date::fromYmd(2016, 6, 1);
+    base.unit = 1;
+    base.lines = {line(1, "50110", "10110", 1000, "会議費")};
+    base.lines[0].debit.taxClass = 10;
+    const std::vector<std::pair<const char*, std::function<void(Voucher&)>>> changes = {
+        {"debit tax class", [](Voucher& v) { v.lines[0].debit.taxClass = 1; }},
+        {"credit tax class", [](Voucher& v) { v.lines[0].credit.taxClass = 2; }},
+        {"internal mark", [](Voucher& v) { v.lines[0].internalMark = 1; }},
+        {"adjusting", [](Voucher& v) { v.adjusting = true; }},
+        {"unsettled", [](Voucher& v) { v.unsettled = true; }},
+        {"unit", [](Voucher& v) { v.unit = 2; }},
+    };
+    for (const auto& [what, change] : changes) {
+        Voucher after = base;
+        change(after);
+        HistoryEntry e;
+        e.id = 1;
+        e.op = HistoryOperation::Correct;
+        e.number = 10079;
+        e.before = base;
+        e.after = after;
+        auto rep = historyReport(s, session, {}, {e});
+        ASSERT_EQ(rep.rows.size(), 3u) << what; // the entry's heading, 前, 後
+        const auto& before = rep.rows[1];
+        const auto& now = rep.rows[2];
+        EXPECT_TRUE(now.bold) << what;
+        auto texts = [](const reports::Row& r) {
+            std::vector<std::string> t;
+            for (std::size_t c = 0; c < r.cells.size(); ++c)
+                if (c != 5) // 版: 前 or 後
+                    t.push_back(r.cells[c].text);
+            return t;
+        };
+        EXPECT_NE(texts(before), texts(now)) << what;
+        EXPECT_EQ(before.cells.size(), rep.columns.size()) << what;
+    }
+}
