@@ -461,6 +461,7 @@ reports::Report statementReport(Store& store, const core::Session& session, Stat
         row.shaded =
             (o.shading >= 1 && f.lvl() == 3) || (o.shading >= 2 && f.lvl() == 2) || (o.shading >= 3 && f.lvl() == 1);
         row.bold = f.lvl() >= 2 && f.lvl() <= 8;
+        row.heading = f.heading();
 
         if (!form.descriptions) {
             r.rows.push_back(std::move(row));

@@ -262,6 +262,7 @@ reports::Report propertyInventoryReport(Store& store, const core::Session& sessi
         row.cells.push_back(std::move(amount));
         row.ruleAbove = l.netAssets || util::removeBlanks(l.name) == "差引純資産";
         row.bold = l.netAssets || (l.level && *l.level >= 2 && *l.level <= 5);
+        row.heading = heading;
         r.rows.push_back(std::move(row));
     }
     if (!r.rows.empty())
