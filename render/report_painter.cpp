@@ -7,6 +7,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QImage>
@@ -396,9 +397,16 @@ private:
             p_.translate(emboldening(f) / 2, 0);
         p_.setFont(f);
         p_.setPen(Qt::black);
-        p_.drawText(QPointF(0, 0), text);
-        if (bold)
-            embolden(f, text);
+        if (bold && onScreen()) {
+            // In an image the glyph rasteriser puts text on whole pixels and the stroke over it
+            // lands between them: at a preview's small scale the two smear. There the outline is
+            // filled and stroked in one.
+            embolden(f, text, true);
+        } else {
+            p_.drawText(QPointF(0, 0), text);
+            if (bold)
+                embolden(f, text, false);
+        }
         p_.restore();
     }
 
@@ -420,7 +428,7 @@ private:
     // a line width, hardly visible in print; instead the glyph outlines are stroked over the text,
     // which stays one copy for search and copy. Paths are built at 1000 px per em and scaled, as
     // QPainterPath resolves point sizes at screen resolution.
-    void embolden(const QFont& f, const QString& text) {
+    void embolden(const QFont& f, const QString& text, bool fill) {
         constexpr int kPathEm = 1000;
         QFont unit(f);
         unit.setPixelSize(kPathEm);
@@ -428,8 +436,13 @@ private:
         path.addText(0, 0, unit, text);
         const double scale = f.pointSizeF() * dpiY_ / 72 / kPathEm;
         p_.scale(scale, scale);
+        if (fill)
+            p_.fillPath(path, Qt::black);
         p_.strokePath(path, QPen(Qt::black, kPathEm / 24.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
+
+    // Painting into an image (the preview), not a PDF or a printer.
+    bool onScreen() const { return p_.paintEngine() && p_.paintEngine()->type() == QPaintEngine::Raster; }
 
     // A name keeps its indentation at full width; only the words after it are condensed.
     void drawIndented(const QFont& f, const QRectF& box, const QString& text) {
