@@ -85,7 +85,7 @@ TEST_F(JournalTest, TotalsCloseTheirRowsAndStayWithThem) {
 TEST_F(JournalTest, TwoDescriptionsAreTwoLinesOfOneCell) {
     s.exec(R"(UPDATE "AAA"."denpyou1" SET tekiyou1='消耗品, 文具一式', tekiyou2='現金払い, 領収書あり' WHERE SNo=10002)");
     VoucherPrintOptions o;
-    o.units = {1, false};
+    o.units.unit = 1;
     o.fromNumber = o.toNumber = 10002;
     auto forms = voucherFormsReport(s, inst.session, o);
     ASSERT_GE(forms.rows.size(), 2u);
