@@ -7,6 +7,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QImage>
@@ -131,39 +132,70 @@ struct Page {
     int number = 0, total = 0;     // page number, and the count it runs to (0: not shown as "n / total")
 };
 
+// How many rows at the end of a page that is closed before row `next` move on to the next page:
+// the rows a total opening that page keeps with it, and headings that would end this one. Never
+// the whole page, so every page keeps at least one row.
+std::size_t rowsCarriedOver(const Report& r, const std::vector<std::size_t>& rows, std::size_t next, bool forced) {
+    std::size_t n = 0;
+    const auto fromEnd = [&](std::size_t k) -> const Row& { return r.rows[rows[rows.size() - 1 - k]]; };
+    if (!forced && next < r.rows.size() && r.rows[next].keepWithPrevious) {
+        n = 1;
+        while (n < rows.size() && fromEnd(n - 1).keepWithPrevious)
+            ++n;
+    }
+    while (n < rows.size() && fromEnd(n).heading)
+        ++n;
+    return n < rows.size() ? n : 0;
+}
+
 // Rows flow down the body; a forced break starts a new page, and no page starts with a blank
-// spacing line. Groups that start on a new page are numbered on their own.
+// spacing line. A heading never ends a page and a total never starts one (see rowsCarriedOver).
+// Groups that start on a new page are numbered on their own.
 std::vector<Page> paginate(const Report& r, const Layout& l) {
     const auto perPage = static_cast<std::size_t>(std::max(1.0, std::floor(l.bodyHeight / l.rowHeight + 1e-6)));
     std::vector<Page> pages;
     Page page;
-    std::ptrdiff_t group = -1;
     bool groupsPaged = false;
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
         const Row& row = r.rows[i];
         bool startsGroup = !row.groupTitle.empty();
-        if ((row.pageBreakBefore && !page.rows.empty()) || page.rows.size() == perPage) {
+        const bool forced = row.pageBreakBefore && !page.rows.empty();
+        if (forced || page.rows.size() == perPage) {
+            const std::size_t carried = rowsCarriedOver(r, page.rows, i, forced);
+            Page next;
+            next.rows.assign(page.rows.end() - static_cast<std::ptrdiff_t>(carried), page.rows.end());
+            page.rows.resize(page.rows.size() - carried);
             pages.push_back(std::move(page));
-            page = Page{};
-            page.group = group;
+            while (!next.rows.empty() && r.rows[next.rows.front()].blank)
+                next.rows.erase(next.rows.begin());
+            page = std::move(next);
             if (startsGroup && row.pageBreakBefore && r.duplexGroups && pages.size() % 2 == 1) {
                 Page empty;
                 empty.blank = true;
                 pages.push_back(empty);
             }
         }
-        if (startsGroup) {
-            group = static_cast<std::ptrdiff_t>(i);
+        if (startsGroup)
             groupsPaged = groupsPaged || row.pageBreakBefore;
-            if (page.rows.empty())
-                page.group = group;
-        }
         if (row.blank && page.rows.empty())
             continue;
         page.rows.push_back(i);
     }
     if (!page.rows.empty() || pages.empty())
         pages.push_back(std::move(page));
+    // The group a page shows in its heading: the last one started at or before its first row.
+    std::ptrdiff_t group = -1;
+    std::size_t scanned = 0;
+    for (Page& p : pages) {
+        if (p.blank || p.rows.empty()) {
+            p.group = group;
+            continue;
+        }
+        for (; scanned <= p.rows.front(); ++scanned)
+            if (!r.rows[scanned].groupTitle.empty())
+                group = static_cast<std::ptrdiff_t>(scanned);
+        p.group = group;
+    }
     if (groupsPaged) {
         std::size_t first = 0;
         for (std::size_t p = 0; p <= pages.size(); ++p) {
@@ -365,9 +397,16 @@ private:
             p_.translate(emboldening(f) / 2, 0);
         p_.setFont(f);
         p_.setPen(Qt::black);
-        p_.drawText(QPointF(0, 0), text);
-        if (bold)
-            embolden(f, text);
+        if (bold && onScreen()) {
+            // In an image the glyph rasteriser puts text on whole pixels and the stroke over it
+            // lands between them: at a preview's small scale the two smear. There the outline is
+            // filled and stroked in one.
+            embolden(f, text, true);
+        } else {
+            p_.drawText(QPointF(0, 0), text);
+            if (bold)
+                embolden(f, text, false);
+        }
         p_.restore();
     }
 
@@ -389,7 +428,7 @@ private:
     // a line width, hardly visible in print; instead the glyph outlines are stroked over the text,
     // which stays one copy for search and copy. Paths are built at 1000 px per em and scaled, as
     // QPainterPath resolves point sizes at screen resolution.
-    void embolden(const QFont& f, const QString& text) {
+    void embolden(const QFont& f, const QString& text, bool fill) {
         constexpr int kPathEm = 1000;
         QFont unit(f);
         unit.setPixelSize(kPathEm);
@@ -397,8 +436,13 @@ private:
         path.addText(0, 0, unit, text);
         const double scale = f.pointSizeF() * dpiY_ / 72 / kPathEm;
         p_.scale(scale, scale);
+        if (fill)
+            p_.fillPath(path, Qt::black);
         p_.strokePath(path, QPen(Qt::black, kPathEm / 24.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
+
+    // Painting into an image (the preview), not a PDF or a printer.
+    bool onScreen() const { return p_.paintEngine() && p_.paintEngine()->type() == QPaintEngine::Raster; }
 
     // A name keeps its indentation at full width; only the words after it are condensed.
     void drawIndented(const QFont& f, const QRectF& box, const QString& text) {
@@ -524,14 +568,30 @@ private:
                     continue;
                 const QFont f = font(mincho_, column.font > 0 ? column.font : column.amount ? r_.amountFont : r_.nameFont,
                                      row.bold);
-                const QRectF box = rect(l_.columnX[c] + kCellPadMm, top,
-                                        l_.columnX[c + 1] - l_.columnX[c] - 2 * kCellPadMm, l_.rowHeight);
-                if (column.amount || column.align == Align::Right)
-                    drawFitted(f, box, text, Qt::AlignRight);
-                else if (column.align == Align::Center)
-                    drawFitted(f, box, text, Qt::AlignHCenter);
-                else
-                    drawIndented(f, box, text);
+                const double left = l_.columnX[c] + kCellPadMm, width = l_.columnX[c + 1] - l_.columnX[c] - 2 * kCellPadMm;
+                const auto draw = [&](const QRectF& box, const QString& line) {
+                    if (column.amount || column.align == Align::Right)
+                        drawFitted(f, box, line, Qt::AlignRight);
+                    else if (column.align == Align::Center)
+                        drawFitted(f, box, line, Qt::AlignHCenter);
+                    else
+                        drawIndented(f, box, line);
+                };
+                if (!text.contains('\n')) {
+                    draw(rect(left, top, width, l_.rowHeight), text);
+                    continue;
+                }
+                // Lines one above the other where the row holds them at the cell's size (a single
+                // line is never taller than 0.8 of its box, see drawFitted); else on one line.
+                QStringList lines = text.split('\n');
+                const double share = l_.rowHeight / static_cast<double>(lines.size());
+                if (f.pointSizeF() <= share / kPtMm * 0.8 + 1e-6) {
+                    for (qsizetype k = 0; k < lines.size(); ++k)
+                        draw(rect(left, top + static_cast<double>(k) * share, width, share), lines[k]);
+                } else {
+                    lines.removeAll(QString());
+                    draw(rect(left, top, width, l_.rowHeight), lines.join(kIdeographicSpace));
+                }
             }
         }
         if (row.ruleAbove)
@@ -741,6 +801,13 @@ const QPageLayout& PagedReport::pageLayout() const {
 
 int PagedReport::pageCount() const {
     return static_cast<int>(d_->entries.size());
+}
+
+std::vector<std::size_t> PagedReport::pageRows(int index) const {
+    if (index < 0 || index >= pageCount())
+        return {};
+    const Impl::Entry& e = d_->entries[static_cast<std::size_t>(index)];
+    return e.closingOnly || e.page.blank ? std::vector<std::size_t>{} : e.page.rows;
 }
 
 void PagedReport::paintPage(QPainter& painter, int index) const {

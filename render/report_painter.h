@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -32,6 +33,9 @@ public:
 
     const QPageLayout& pageLayout() const;
     int pageCount() const;
+    // The rows page `index` carries, as indices into the report's rows (none on a page of closing
+    // text or a page left blank).
+    std::vector<std::size_t> pageRows(int index) const;
     // Paints page `index` (from 0); the painter's origin is the top left corner of the layout's
     // paint rect, in the pixels of the painter's device.
     void paintPage(QPainter& painter, int index) const;

@@ -123,8 +123,8 @@ public:
     explicit Formats(lxw_workbook* wb) : wb_(wb) {}
 
     lxw_format* get(Kind kind, bool bold = false, bool shaded = false, const std::string& number = {},
-                    reports::Align align = reports::Align::Left) {
-        auto key = std::make_tuple(kind, bold, shaded, number, align);
+                    reports::Align align = reports::Align::Left, bool wrap = false) {
+        auto key = std::make_tuple(kind, bold, shaded, number, align, wrap);
         if (auto it = formats_.find(key); it != formats_.end())
             return it->second;
         lxw_format* f = workbook_add_format(wb_);
@@ -152,6 +152,8 @@ public:
                 format_set_align(f, LXW_ALIGN_RIGHT);
             if (align == reports::Align::Center)
                 format_set_align(f, LXW_ALIGN_CENTER);
+            if (wrap) // a cell of two lines (two descriptions) shows them one above the other
+                format_set_text_wrap(f);
             break;
         case Kind::Heading:
             break;
@@ -167,7 +169,7 @@ public:
     }
 
 private:
-    using Key = std::tuple<Kind, bool, bool, std::string, reports::Align>;
+    using Key = std::tuple<Kind, bool, bool, std::string, reports::Align, bool>;
     lxw_workbook* wb_;
     std::map<Key, lxw_format*> formats_;
 };
@@ -266,7 +268,12 @@ void writeReportXlsx(const Report& report, const std::string& path) {
             const Column& column = report.columns[c];
             const Cell& cell = cellAt(row, c);
             const auto col = static_cast<lxw_col_t>(c);
-            int width = util::cp932Width(cell.text) + 2;
+            int width = 0;
+            for (std::size_t start = 0; start <= cell.text.size();) {
+                const auto end = std::min(cell.text.find('\n', start), cell.text.size());
+                width = std::max(width, util::cp932Width(cell.text.substr(start, end - start)) + 2);
+                start = end + 1;
+            }
             if (column.amount && cell.value) {
                 worksheet_write_number(ws, r, col, static_cast<double>(*cell.value),
                                        formats.get(Kind::Amount, row.bold, row.shaded));
@@ -276,7 +283,8 @@ void writeReportXlsx(const Report& report, const std::string& path) {
                     formats.get(Kind::Rate, row.bold, row.shaded, rateFormat(cell.text, *cell.rate)));
             } else {
                 const auto align = column.amount ? reports::Align::Right : column.align;
-                lxw_format* f = formats.get(Kind::Text, row.bold, row.shaded, {}, align);
+                const bool lines = cell.text.find('\n') != std::string::npos;
+                lxw_format* f = formats.get(Kind::Text, row.bold, row.shaded, {}, align, lines);
                 if (cell.text.empty())
                     worksheet_write_blank(ws, r, col, f);
                 else

@@ -42,14 +42,20 @@ public:
     QRectF boundingRect() const override { return QRectF(QPointF(-1, -1), size_ + QSizeF(4, 4)); }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget) override {
         const QRectF page(QPointF(0, 0), size_);
-        // A shadow, then the page at the resolution it is shown at.
+        // A shadow, then the page painted at exactly the pixels it covers and put there pixel for
+        // pixel: an image scaled by even a fraction of a pixel blurs small (and bold) type.
         painter->fillRect(page.translated(3, 3), QColor(80, 80, 80));
         const double dpr = widget ? widget->devicePixelRatioF() : 1;
-        const double scale = painter->worldTransform().m11() * dpr;
-        const int dpi = std::max(8, static_cast<int>(std::lround(72 * scale)));
-        const QSize pixels(static_cast<int>(std::lround(size_.width() / 72 * dpi)),
-                           static_cast<int>(std::lround(size_.height() / 72 * dpi)));
-        painter->drawImage(page, view_.pageImage(index_, pixels));
+        const QRectF shown = painter->worldTransform().mapRect(page);
+        const QPoint at(static_cast<int>(std::lround(shown.left())), static_cast<int>(std::lround(shown.top())));
+        const QSize pixels(std::max(8, static_cast<int>(std::lround(shown.width() * dpr))),
+                           std::max(8, static_cast<int>(std::lround(shown.height() * dpr))));
+        QImage image = view_.pageImage(index_, pixels);
+        image.setDevicePixelRatio(dpr);
+        painter->save();
+        painter->resetTransform();
+        painter->drawImage(at, image);
+        painter->restore();
         painter->setPen(QPen(Qt::black, 0));
         painter->drawRect(page);
     }

@@ -50,6 +50,13 @@ bool saveGuarded(MessageSink& messages, QWidget* parent, const QString& file, co
     return false;
 }
 
+// Runs `f` when the scope ends, however it ends.
+template <class F>
+struct AtScopeEnd {
+    F f;
+    ~AtScopeEnd() { f(); }
+};
+
 } // namespace
 
 ReportView::ReportView(reports::Report report, MessageSink& messages, QWidget* parent)
@@ -148,7 +155,17 @@ void ReportView::updatePageCount() {
     pageCount_->setText(QStringLiteral("%1 ページ").arg(preview_->pageCount()));
 }
 
+void ReportView::takeBackFocus() {
+    // The file and print dialogs, the progress and the message boxes leave the keyboard with
+    // whichever window the desktop picks; Esc must close the preview at the first press.
+    if (!isVisible())
+        return;
+    activateWindow();
+    preview_->setFocus(Qt::OtherFocusReason);
+}
+
 void ReportView::print() {
+    const AtScopeEnd back{[this] { takeBackFocus(); }};
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QString::fromStdString(report_.jobTitle));
     QPrintDialog dialog(&printer, this);
@@ -193,6 +210,7 @@ QString ReportView::chooseFile(const QString& caption, const QString& extension,
 }
 
 QString ReportView::savePdf() {
+    const AtScopeEnd back{[this] { takeBackFocus(); }};
     const QString file =
         chooseFile(QStringLiteral("PDF保存"), QStringLiteral(".pdf"), QStringLiteral("PDF ファイル (*.pdf)"));
     if (file.isEmpty())
@@ -224,6 +242,7 @@ QString ReportView::savePdf() {
 }
 
 QString ReportView::saveXlsx() {
+    const AtScopeEnd back{[this] { takeBackFocus(); }};
     const QString file =
         chooseFile(QStringLiteral("Excel保存"), QStringLiteral(".xlsx"), QStringLiteral("Excel ブック (*.xlsx)"));
     if (file.isEmpty())
@@ -238,6 +257,7 @@ QString ReportView::saveXlsx() {
 // CSV in Shift_JIS, what Japanese spreadsheets open by default; a report holding a character that
 // Shift_JIS lacks is written in UTF-8 (with a byte-order mark) if the user agrees.
 QString ReportView::saveCsv() {
+    const AtScopeEnd back{[this] { takeBackFocus(); }};
     const QString file =
         chooseFile(QStringLiteral("CSV保存"), QStringLiteral(".csv"), QStringLiteral("CSV ファイル (*.csv)"));
     if (file.isEmpty())

@@ -52,6 +52,8 @@ private:
     QString chooseFile(const QString& caption, const QString& extension, const QString& filter);
     QAction* addButton(const QString& text, const QString& name);
     void updatePageCount();
+    // After a toolbar action: this window active again and the keys going to the pages.
+    void takeBackFocus();
     // Paints the report on a printer or PDF writer with a progress dialog; false when stopped.
     bool paintWithProgress(const QString& text, const std::function<void(const std::function<bool(int, int)>&)>& paint);
 

@@ -376,6 +376,7 @@ reports::Report trialBalanceReport(Store& store, const core::Session& session, T
         row.shaded =
             (o.shading >= 1 && f.level == 3) || (o.shading >= 2 && f.level == 2) || (o.shading >= 3 && f.level == 1);
         row.bold = f.level >= 2 && f.level <= 8;
+        row.heading = heading;
         if (!withSubAccounts) {
             r.rows.push_back(std::move(row));
             continue;

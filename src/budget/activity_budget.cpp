@@ -165,6 +165,7 @@ void addRows(reports::Report& r, const std::vector<ActivityRow>& rows, std::size
                 row.cells.push_back(Cell{a.code.empty() ? std::string() : note(a.code), {}, {}, 0});
         }
         row.bold = a.total || a.heading;
+        row.heading = a.heading;
         row.shaded = shading && a.total;
         r.rows.push_back(std::move(row));
     }

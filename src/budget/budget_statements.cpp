@@ -348,6 +348,7 @@ reports::Report budgetStatement(Store& store, const core::Session& session, int 
         }
         row.shaded = o.shading == 0 && s.level == 3;
         row.bold = s.level && *s.level >= 2 && *s.level <= 8;
+        row.heading = heading;
         r.rows.push_back(std::move(row));
         natures.push_back(s.nature);
     }
@@ -438,6 +439,7 @@ reports::Report supplementaryBudgetStatement(Store& store, const core::Session& 
             row.cells.push_back({s.note, {}, {}, 0});
         row.shaded = o.shading == 0 && s.level == 3;
         row.bold = s.level && *s.level >= 2 && *s.level <= 8;
+        row.heading = heading;
         r.rows.push_back(std::move(row));
         natures.push_back(s.nature);
     }

@@ -175,6 +175,7 @@ reports::Report previousActualsReport(Store& store, const core::Session& session
             c.value = v.yen();
         row.cells.push_back(c);
         row.bold = level >= 2 && level <= 8;
+        row.heading = level == 9;
         r.rows.push_back(std::move(row));
     }
     return r;

@@ -450,6 +450,7 @@ reports::Report breakdownReport(Store& store, const core::Session& session, Brea
         if (!options.zeroRows && !anyFigure && !heading && level <= 4)
             continue;
         out.bold = level >= 3;
+        out.heading = heading;
         r.rows.push_back(std::move(out));
     }
     return r;

@@ -497,6 +497,7 @@ reports::Report monthlyTotalsReport(Store& store, const core::Session& session, 
         if (!zeroRows && !heading && !any)
             continue;
         out.bold = !heading && row.getInt("FlgA") >= 3;
+        out.heading = heading;
         r.rows.push_back(std::move(out));
     }
     return r;

@@ -22,6 +22,9 @@ struct Column {
     double font = 0;     // points; 0: the report's name or amount font
 };
 
+// A line break ("\n") in a cell's text separates lines the painter stacks in the row when the row is
+// tall enough for them at the cell's size, and otherwise prints on one line with a full-width blank
+// between them (two descriptions of a voucher line).
 struct Cell {
     std::string text;                  // as printed ("1,234", "△1,234", "12%", a name)
     // Initialised here so that a cell written as {text} leaves them empty without a warning.
@@ -39,6 +42,11 @@ struct Row {
     bool ruleBelow = false;
     bool pageBreakBefore = false;
     bool blank = false; // an empty spacing line
+    // A section heading: never the last row of a page; it goes to the next page with the row after it.
+    bool heading = false;
+    // A total that closes the rows above it: never the first row of a page; the row before it comes
+    // along to the next page (and, when that one is such a total too, the one before it).
+    bool keepWithPrevious = false;
     // Non-empty: the row starts a group (one account of a ledger). The group's pages carry its title
     // and note in the heading and are numbered "n / total" within the group.
     std::string groupTitle;

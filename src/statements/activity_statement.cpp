@@ -558,6 +558,7 @@ reports::Report tableReport(Store& store, const core::Session& session, const st
         else
             row.cells.resize(captions.size() + 1);
         row.bold = a.total || a.heading;
+        row.heading = a.heading;
         r.rows.push_back(std::move(row));
     }
     if (!r.rows.empty())

@@ -147,6 +147,7 @@ reports::Report assetLiabilityNoteReport(Store& store, const core::Session& sess
         row.bold = l.kind == Kind::Total || l.kind == Kind::NetAssets;
         row.ruleAbove = l.kind == Kind::NetAssets;
         row.ruleBelow = l.closesAssets;
+        row.heading = l.kind == Kind::Heading;
         r.rows.push_back(std::move(row));
     }
     if (!r.rows.empty())

@@ -272,6 +272,7 @@ reports::Report financialDisciplineReport(Store& store, const core::Session& ses
         }
         row.cells.push_back(c);
         row.bold = l.heading || l.total;
+        row.heading = l.heading;
         r.rows.push_back(std::move(row));
     }
     return r;

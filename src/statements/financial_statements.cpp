@@ -213,15 +213,18 @@ int wholeNumber(const std::string& text, const char* what) {
     return std::stoi(t);
 }
 
-// The statements' heading with the seals, and for the balance sheet the end date alone.
+// The statements' heading with the seals, and for the balance sheet the end date alone (…現在).
 reports::Heading headingFor(Store& store, const core::Session& session, const std::string& title, bool endDateOnly) {
     reports::Heading h = statementHeading(store, session, title);
     if (auto w = store.queryOne("SELECT * FROM " + Store::qualified(Db::WWW, "head") + " LIMIT 1")) {
         if (endDateOnly) {
+            // A balance sheet is as at its closing day.
             h.periodFrom.clear();
-            h.periodTo = util::periodDateText(session.yearDisplayMode, 0,
-                                              w->isNull("至期日") ? util::Date{}
-                                                                 : util::Date::fromInt(static_cast<int>(w->getInt("至期日"))));
+            h.periodTo.clear();
+            if (!w->isNull("至期日"))
+                h.periodTo = util::periodDateText(session.yearDisplayMode, 0,
+                                                  util::Date::fromInt(static_cast<int>(w->getInt("至期日")))) +
+                             "現在";
         }
         const char* seals[] = {"職印１", "職印２", "職印３", "職印４", "職印５"};
         for (int i = 0; i < 5; ++i)
@@ -461,6 +464,7 @@ reports::Report statementReport(Store& store, const core::Session& session, Stat
         row.shaded =
             (o.shading >= 1 && f.lvl() == 3) || (o.shading >= 2 && f.lvl() == 2) || (o.shading >= 3 && f.lvl() == 1);
         row.bold = f.lvl() >= 2 && f.lvl() <= 8;
+        row.heading = f.heading();
 
         if (!form.descriptions) {
             r.rows.push_back(std::move(row));

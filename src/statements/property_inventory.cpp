@@ -1,6 +1,7 @@
 #include "statements/property_inventory.h"
 
 #include "masters/accounting_standard.h"
+#include "statements/activity_statement.h"
 #include "store/schema.h"
 #include "util/cp932.h"
 #include "util/era.h"
@@ -216,24 +217,28 @@ reports::Report propertyInventoryReport(Store& store, const core::Session& sessi
     r.amountFont = 9;
     r.pageNumbers = o.pageNumbers;
     r.firstPageNumber = wholeNumberOr(o.firstPage, 1);
-    r.heading.title = "財　　産　　目　　録";
+    // The corporation and the unit as the balance sheet names them; under the title the fiscal year
+    // and the day the inventory is taken.
+    r.heading = statementHeading(store, session, "財　　産　　目　　録");
     r.heading.amountUnit = masters::standardHeadingText(masters::accountingStandard(store)) + "（単位　円）";
+    r.heading.periodFrom.clear();
+    r.heading.periodTo.clear();
     if (auto w = store.queryOne("SELECT * FROM " + Store::qualified(Db::WWW, "head") + " LIMIT 1")) {
         auto date = [&](const char* f) {
             return w->isNull(f) ? util::Date{} : util::Date::fromInt(static_cast<int>(w->getInt(f)));
         };
         auto texts =
             util::headerDateTexts(session.yearDisplayMode, 1, date("会計期首"), date("自期日"), date("至期日"));
-        r.heading.periodTo = texts.to;
-        // The fiscal year and the unit at the top left.
-        r.heading.corporationLabel = texts.fiscalStart;
-        r.heading.corporation = w->getText("施設名");
-        r.heading.unitLabel.clear();
+        r.heading.periodFrom = texts.fiscalStart;
+        if (!texts.to.empty())
+            r.heading.periodTo = texts.to + "現在";
     }
+    // The window's columns: the line, its note and its purpose, the balance.
     using reports::Align;
     if (o.printNotes)
         r.columns = {{"資産・負債の内訳", 36, Align::Left, false},
-                     {"注　　記", 95, Align::Left, false},
+                     {"注　　記", 52, Align::Left, false},
+                     {"使用目的等", 52, Align::Left, false},
                      {"金　　額", 26, Align::Right, true}};
     else
         r.columns = {{"資産・負債の内訳", 60, Align::Left, false}, {"金　　額", 40, Align::Right, true}};
@@ -244,15 +249,17 @@ reports::Report propertyInventoryReport(Store& store, const core::Session& sessi
         if (balance == 0 && !l.netAssets) {
             if (!o.printZeroWithNote && !heading)
                 continue;
-            if (!heading && l.note.empty())
+            if (!heading && l.note.empty() && l.purpose.empty())
                 continue;
         }
         reports::Row row;
         if (!heading)
             row.code = l.code;
         row.cells.push_back({l.name, {}, {}, 0});
-        if (o.printNotes)
+        if (o.printNotes) {
             row.cells.push_back({l.note, {}, {}, 0});
+            row.cells.push_back({l.purpose, {}, {}, 0});
+        }
         reports::Cell amount;
         if (!heading) {
             amount.value = balance;
@@ -262,6 +269,7 @@ reports::Report propertyInventoryReport(Store& store, const core::Session& sessi
         row.cells.push_back(std::move(amount));
         row.ruleAbove = l.netAssets || util::removeBlanks(l.name) == "差引純資産";
         row.bold = l.netAssets || (l.level && *l.level >= 2 && *l.level <= 5);
+        row.heading = heading;
         r.rows.push_back(std::move(row));
     }
     if (!r.rows.empty())

@@ -599,6 +599,7 @@ reports::Report quarterlyReport(Store& store, const core::Session& session, cons
         }
         int level = q->a.value_or(0);
         row.bold = level >= 2 && level <= 8;
+        row.heading = headingRow(*q);
         r.rows.push_back(std::move(row));
     }
     if (!r.rows.empty())

@@ -86,6 +86,7 @@ reports::Report restrictedAssetsReport(Store& store, const core::Session& sessio
         reports::Row head;
         head.cells = {reports::Cell{util::trimBlanks(headings[g]), {}, {}, 0}};
         head.bold = true;
+        head.heading = true;
         rep.rows.push_back(head);
         Line sum;
         for (const auto& l : lines) {
@@ -108,6 +109,7 @@ reports::Report restrictedAssetsReport(Store& store, const core::Session& sessio
                      amount(sum.decrease), amount(sum.closing), amount(sum.designated), amount(sum.general)};
         sub.bold = true;
         sub.ruleBelow = true;
+        sub.keepWithPrevious = true;
         rep.rows.push_back(sub);
         total.opening += sum.opening;
         total.increase += sum.increase;

@@ -152,6 +152,7 @@ reports::Report historyReport(Store& store, const core::Session& session, const 
         reports::Row head;
         head.shaded = true;
         head.ruleAbove = true;
+        head.heading = true;
         const Voucher* shown = e.after ? &*e.after : e.before ? &*e.before : nullptr;
         std::string op = operationText(e.op);
         if (e.late)

@@ -166,7 +166,10 @@ reports::Row totalRow(const std::string& label, Money debit, Money credit) {
     row.cells[4].text = util::formatAmount(debit);
     row.cells[8].text = util::formatAmount(credit);
     row.bold = true;
+    // Ruled off above and below, so the total boxes with its own lines, and printed on their page.
     row.ruleAbove = true;
+    row.ruleBelow = true;
+    row.keepWithPrevious = true;
     return row;
 }
 
@@ -458,6 +461,9 @@ reports::Report voucherFormsReport(Store& store, const core::Session& session, c
     for (auto& c : lineColumns())
         r.columns.push_back(c);
     r.columns.back().font = o.descriptionFont;
+    // Rows of two lines: description 1 above description 2 at the default 8 points (a larger
+    // description font prints them on one line). Nine rows of a 7-line form still fit an A5 page.
+    r.rowHeight = 22;
     static const char* titles[] = {"出金伝票", "入金伝票", "振替伝票"};
     int n = linesPerForm(o.layout);
     std::size_t k = 0;
@@ -489,6 +495,7 @@ reports::Report voucherFormsReport(Store& store, const core::Session& session, c
                       {unitName}};
         head.cells.resize(r.columns.size());
         head.bold = head.shaded = true;
+        head.heading = true;
         bool newPage = o.layout == VoucherLayout::TwoPerPage7 ? formIndex % 2 == 0
                        : o.layout == VoucherLayout::OneLine   ? formIndex % 3 == 0
                                                               : true;

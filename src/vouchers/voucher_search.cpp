@@ -297,6 +297,7 @@ reports::Report lineListReport(const core::Session& session, const std::vector<J
     r.heading.title = "仕訳検索一覧表";
     r.heading.corporationLabel = session.corporationLabel;
     r.heading.corporation = session.corporationName;
+    r.rowHeight = 22; // two lines: description 1 above description 2
     r.columns = {{"日　　付", 11, Align::Center}, {"伝票番号", 10}, {"借方科目", 22}, {"補助科目", 14},
                  {"金　　額", 14, Align::Right, true}, {"貸方科目", 22}, {"補助科目", 14},
                  {"金　　額", 14, Align::Right, true}, {"摘　要　名", 30}};

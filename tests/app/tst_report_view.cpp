@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace koeki;
 
@@ -187,6 +188,40 @@ private slots:
         }
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
+    }
+
+    // After PDF保存 the first Esc used to be lost: the file dialog had left the keyboard with another
+    // window (the main menu behind, as the desktop picks it), and the preview closed only at the
+    // second press. Opened as the menus open it, with exec().
+    void escClosesThePreviewAtOnceAfterASave() {
+        QWidget mainMenu;
+        mainMenu.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainMenu));
+        app::RecordingMessageSink messages;
+        app::ReportView view(test::sampleTrialBalance(5), messages);
+        view.setFileChooser([&](QWidget* parent, const QString&) {
+            QDialog chooser(parent);
+            QTimer::singleShot(20, &chooser, &QDialog::accept);
+            chooser.exec();
+            mainMenu.activateWindow();
+            return dir_.filePath(QStringLiteral("esc.pdf"));
+        });
+        bool saved = false, stuck = false;
+        QTimer::singleShot(0, &view, [&] {
+            QTest::qWait(100);
+            view.findChild<QAction*>(QStringLiteral("pdfAction"))->trigger();
+            saved = QFile::exists(dir_.filePath(QStringLiteral("esc.pdf")));
+            QTest::qWait(100);
+            if (QWidget* keys = QApplication::focusWidget())
+                QTest::keyClick(keys, Qt::Key_Escape);
+        });
+        QTimer::singleShot(3000, &view, [&] {
+            stuck = view.isVisible();
+            view.done(-1);
+        });
+        QCOMPARE(view.exec(), int(QDialog::Rejected));
+        QVERIFY(saved);
+        QVERIFY(!stuck);
     }
 
     // For the documentation, on a real display:

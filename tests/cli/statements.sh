@@ -46,7 +46,7 @@ printf '１．重要な会計方針\n（１）固定資産の減価償却の方�
   "$(printf '長い注記の行%.0s' $(seq 1 20))" > "$home/2016/cyuki1.txt"
 t=$(pdf balance-sheet)
 grep -q "貸 *借 *対 *照 *表" <<<"$t" || fail "balance sheet title"
-grep -q "2017年3月31日" <<<"$t" || fail "balance sheet date"
+grep -q "2017年 *3月31日現在" <<<"$t" || fail "balance sheet date, as at that day"
 grep -q "（単位.*円）" <<<"$t" || fail "balance sheet unit of amounts"
 grep -q "3,313,102" <<<"$t" || fail "balance sheet totals"
 grep -q "△27,858" <<<"$t" || fail "balance sheet negative change with a triangle"
@@ -78,6 +78,9 @@ grep -q "4月一括納入" <<<"$t" || fail "layout B line note"
 t=$(pdf property-inventory)
 grep -q "財 *産 *目 *録" <<<"$t" || fail "inventory title"
 grep -q "3,304,302" <<<"$t" || fail "inventory net assets"
+grep -q "法人名 *公益財団法人みどり会" <<<"$t" || fail "inventory names the corporation as the balance sheet does"
+grep -q "2017年3月31日現在" <<<"$t" || fail "inventory date, as at that day"
+grep -q "注 *記 *使用目的等 *金 *額" <<<"$t" || fail "inventory columns as in its window"
 
 t=$(pdf quarterly --quarter 3)
 grep -q "定期報告書 *貸借対照表" <<<"$t" || fail "quarterly title"
@@ -95,12 +98,12 @@ printf '注記その１\r\n注記その２\r\n' > "$home/notes.txt"
 [ "$("$cli" --home "$home" footnotes --unit 1)" = "$(printf '注記その１\n注記その２')" ] || fail "footnotes saved as typed"
 all=$(pdf balance-sheet; pdftotext -layout "$home/out.pdf" -)
 grep -q "注記その２" <<<"$all" || fail "footnotes set from the command line printed"
-"$cli" --home "$home" inventory --unit 1 --line 11340 --note "複合機（事務所）" >/dev/null
+"$cli" --home "$home" inventory --unit 1 --line 11340 --note "複合機（事務所）" --purpose "事務用" >/dev/null
 "$cli" --home "$home" inventory --unit 1 --line A1 --name "預け金" --note "敷金" >/dev/null
 "$cli" --home "$home" inventory --unit 1 --line 10110 --code 10120 >/dev/null 2>&1 && fail "taken code accepted"
 inv=$("$cli" --home "$home" report property-inventory --unit 1 --format csv)
-grep -q '"11340","　　　什器備品","複合機（事務所）",96000' <<<"$inv" || fail "inventory note kept"
-grep -q '"A1","預け金","敷金",' <<<"$inv" || fail "inventory line added"
+grep -q '"11340","　　　什器備品","複合機（事務所）","事務用",96000' <<<"$inv" || fail "inventory note and purpose kept"
+grep -q '"A1","預け金","敷金",,' <<<"$inv" || fail "inventory line added"
 "$cli" --home "$home" inventory --unit 1 --delete A1 >/dev/null
 "$cli" --home "$home" inventory --unit 1 | grep -q '^"A1"' && fail "inventory line deleted"
 

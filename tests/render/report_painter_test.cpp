@@ -322,6 +322,108 @@ TEST_F(ReportPainterTest, LabelSheetsPlaceEachTextTwiceOnItsLabel) {
     EXPECT_EQ(pages[1].find("科目142") != std::string::npos, true);
 }
 
+// Page breaks around headings and totals. A heading on the last line of a page used to end that
+// page while its first row started the next one (「２．経常外増減の部」 alone at a page's foot), and
+// a journal's grand total could be the only row of its page.
+struct KeepCase {
+    const char* name;
+    std::vector<int> headings, totals, breaksBefore; // row offsets from the first page's capacity
+    int firstPageRows;                              // likewise
+    bool allHeadings = false;                       // every row of the first page a heading
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeepTogetherTest : public ReportPainterTest, public ::testing::WithParamInterface<KeepCase> {
+protected:
+    static reports::Report numberedRows(int n) {
+        reports::Report r;
+        r.heading.title = "行送り";
+        r.columns = {{"科　目", 40}, {"金　額", 20, reports::Align::Right, true}};
+        for (int i = 0; i < n; ++i) {
+            reports::Row row;
+            row.cells = {test::textCell("行" + std::to_string(i)), test::sampleAmountCell(i)};
+            r.rows.push_back(std::move(row));
+        }
+        return r;
+    }
+};
+
+TEST_P(KeepTogetherTest, RowsOnTheFirstTwoPages) {
+    const auto& c = GetParam();
+    auto report = numberedRows(200);
+    const auto capacity = static_cast<int>(render::PagedReport(report).pageRows(0).size());
+    ASSERT_GT(capacity, 10);
+    for (int k : c.headings)
+        report.rows[static_cast<std::size_t>(capacity + k)].heading = true;
+    for (int k = 0; c.allHeadings && k < capacity; ++k)
+        report.rows[static_cast<std::size_t>(k)].heading = true;
+    for (int k : c.totals)
+        report.rows[static_cast<std::size_t>(capacity + k)].keepWithPrevious = true;
+    for (int k : c.breaksBefore)
+        report.rows[static_cast<std::size_t>(capacity + k)].pageBreakBefore = true;
+
+    const render::PagedReport pages(report);
+    const auto first = pages.pageRows(0), second = pages.pageRows(1);
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(static_cast<int>(first.size()), capacity + c.firstPageRows);
+    EXPECT_EQ(second.front(), first.size()) << "the next page goes on with the row after the first page's last";
+    std::size_t rows = 0;
+    for (int p = 0; p < pages.pageCount(); ++p) {
+        const auto on = pages.pageRows(p);
+        ASSERT_FALSE(on.empty()) << p;
+        if (!c.allHeadings)
+            EXPECT_FALSE(report.rows[on.back()].heading) << "page " << p;
+        rows += on.size();
+    }
+    EXPECT_EQ(rows, report.rows.size()) << "every row printed once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeepTogetherTest,
+    ::testing::Values(KeepCase{"plain_rows_fill_the_page", {}, {}, {}, 0},
+                      KeepCase{"heading_on_the_last_line_moves_on", {-1}, {}, {}, -1},
+                      KeepCase{"two_headings_move_on_together", {-2, -1}, {}, {}, -2},
+                      KeepCase{"heading_above_a_row_stays", {-2}, {}, {}, 0},
+                      KeepCase{"total_takes_the_row_before_it", {}, {0}, {}, -1},
+                      KeepCase{"grand_total_takes_the_day_total_and_its_line", {}, {-1, 0}, {}, -2},
+                      KeepCase{"total_takes_its_row_and_the_heading_above", {-2}, {0}, {}, -2},
+                      KeepCase{"heading_before_a_forced_break_moves_on", {-6}, {}, {-5}, -6},
+                      // A page of nothing but headings cannot move them all: it prints as it is.
+                      KeepCase{"a_page_of_headings_stays", {}, {}, {}, 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A cell of two lines (description 1 and 2): one above the other where the row is tall enough at
+// the cell's size, else on one line with a full-width blank between them. They used to run
+// together ("文具一式現金払い") on one line.
+TEST_F(ReportPainterTest, TwoLinesStackWhereTheRowHoldsThemElseSeparated) {
+    auto report = test::sampleTrialBalance(3);
+    report.rows[1].cells[0] = test::textCell("消耗品費\n文具一式");
+    const auto find = [](const std::vector<Word>& words, const std::string& text) {
+        for (const auto& w : words)
+            if (w.text.find(text) != std::string::npos)
+                return w;
+        ADD_FAILURE() << text;
+        return Word{};
+    };
+
+    report.rowHeight = 22;
+    auto words = wordsOfFirstPage(run("pdftotext -bbox", pdf(report, "tall.pdf"), dir.str() + "tall.html"));
+    Word one = find(words, "消耗品費"), two = find(words, "文具一式");
+    EXPECT_GT(two.yMin, one.yMax - 1) << "the second line under the first";
+    EXPECT_NEAR(two.xMin, one.xMin, 1);
+    EXPECT_LT(two.yMax - one.yMin, 22.5) << "both inside the row";
+
+    report.rowHeight = 16;
+    const std::string low = pdf(report, "low.pdf");
+    words = wordsOfFirstPage(run("pdftotext -bbox", low, dir.str() + "low.html"));
+    EXPECT_NEAR(find(words, "文具一式").yMin, find(words, "消耗品費").yMin, 1) << "one line";
+    const std::string page = text(low);
+    EXPECT_TRUE(std::regex_search(page, std::regex("消耗品費(\u3000| )+文具一式"))) << page;
+}
+
 // The layout the preview paints page by page is the one the PDF gets.
 TEST_F(ReportPainterTest, PagedReportCountsThePagesThePdfGets) {
     for (int rows : {5, 60, 400}) {

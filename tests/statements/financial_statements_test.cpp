@@ -63,7 +63,7 @@ TEST_F(StatementsTest, HeadingsAndNegativesWithTriangles) {
     EXPECT_EQ(bs.heading.title, "貸  借  対  照  表");
     EXPECT_EQ(bs.jobTitle, "決算書（貸借対照表）");
     EXPECT_EQ(bs.heading.periodFrom, "");
-    EXPECT_EQ(bs.heading.periodTo, "2017年3月31日"); // the end date alone
+    EXPECT_EQ(bs.heading.periodTo, "2017年3月31日現在"); // the end date alone, as at that day
     // The standard in force (a 2016 fiscal year: the 平成20年 one) stands before the unit of amounts.
     EXPECT_EQ(bs.heading.amountUnit, "〔平成20年公益法人会計基準〕（単位　　円）");
     ASSERT_TRUE(row(bs, "10110"));

@@ -25,6 +25,20 @@ std::optional<std::int64_t> figure(const reports::Report& r, const std::string& 
     return std::nullopt;
 }
 
+// The rows without figures (the chart's section headings) are marked as headings, which print never
+// leaves at the foot of a page: 「２．経常外増減の部」 and 「Ⅱ　負債の部」 used to end pages alone.
+void expectHeadingsMarked(const reports::Report& r) {
+    int headings = 0;
+    for (const auto& row : r.rows) {
+        bool figures = false;
+        for (std::size_t c = 1; c < row.cells.size(); ++c)
+            figures = figures || row.cells[c].value.has_value();
+        EXPECT_EQ(row.heading, !figures) << r.jobTitle << " " << row.cells[0].text;
+        headings += row.heading;
+    }
+    EXPECT_GT(headings, 0) << r.jobTitle;
+}
+
 class GeneratedYearStatements : public ::testing::TestWithParam<int> {};
 
 TEST_P(GeneratedYearStatements, StatementsAgree) {
@@ -59,12 +73,14 @@ TEST_P(GeneratedYearStatements, StatementsAgree) {
             ASSERT_TRUE(assets && liabilitiesAndNet && netAssets);
             EXPECT_GT(*assets, 0);
             EXPECT_EQ(*assets, *liabilitiesAndNet);
+            expectHeadingsMarked(bs);
 
             for (auto st : {statements::Statement::NetAssets, statements::Statement::NetAssetsBudget}) {
                 auto pl = statements::statementReport(s, session, st, statements::FundLayout::A, options);
                 auto closing = figure(pl, code("FlgB=2 AND FlgG=141"), st == statements::Statement::NetAssets ? 1 : 2);
                 ASSERT_TRUE(closing);
                 EXPECT_EQ(*closing, *netAssets);
+                expectHeadingsMarked(pl);
             }
 
             std::int64_t workingCapital =
@@ -86,6 +102,7 @@ TEST_P(GeneratedYearStatements, StatementsAgree) {
 
             auto inventory = statements::refreshPropertyInventory(s);
             EXPECT_EQ(inventory.netAssets, *netAssets);
+            expectHeadingsMarked(statements::propertyInventoryReport(s, session, {}));
         }
     }
 }

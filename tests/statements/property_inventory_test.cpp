@@ -121,12 +121,18 @@ TEST_F(PropertyInventoryTest, PrintedLines) {
                 return true;
         return false;
     };
+    s.exec(R"(UPDATE "WWW"."head" SET "法人名"='公益財団法人みどり会')");
     PropertyPrintOptions o;
     auto r = propertyInventoryReport(s, inst.session, o);
     EXPECT_EQ(r.heading.title, "財　　産　　目　　録");
     EXPECT_EQ(r.jobTitle, "財産目録");
-    EXPECT_EQ(r.heading.periodTo, "2017年3月31日");
-    EXPECT_EQ(r.columns.size(), 3u);
+    EXPECT_EQ(r.heading.periodTo, "2017年3月31日現在");
+    // The print used to leave out the corporation and the window's 使用目的等.
+    EXPECT_EQ(r.heading.corporationLabel, "法人名");
+    EXPECT_EQ(r.heading.corporation, "公益財団法人みどり会");
+    ASSERT_EQ(r.columns.size(), 4u);
+    EXPECT_EQ(r.columns[2].caption, "使用目的等");
+    EXPECT_TRUE(r.rows.front().heading);
     EXPECT_TRUE(has(r, "10130"));                           // zero, with a note
     EXPECT_FALSE(has(r, "10140"));                          // zero, without one
     EXPECT_EQ(r.rows.front().cells[0].text, "Ⅰ　資産の部"); // a heading, without a code

@@ -66,6 +66,37 @@ TEST_F(JournalTest, DailyTotalsAndGrandTotalsAgreeWithTheTrialBalance) {
     EXPECT_EQ(total.cells[4].value, 372000);
 }
 
+// A day total was ruled above only, so on paper it boxed with the next day's lines; and nothing
+// kept the grand total from being the only row of a page.
+TEST_F(JournalTest, TotalsCloseTheirRowsAndStayWithThem) {
+    auto r = journal(1);
+    int totals = 0;
+    for (const auto& row : r.rows)
+        if (row.cells[1].text == "日　合　計" || row.cells[1].text == "合    　計") {
+            EXPECT_TRUE(row.ruleAbove && row.ruleBelow) << row.cells[1].text;
+            EXPECT_TRUE(row.keepWithPrevious) << row.cells[1].text;
+            ++totals;
+        }
+    EXPECT_EQ(totals, 4);
+}
+
+// The two descriptions of a line are one cell of two lines; the voucher forms and the search list
+// have rows tall enough to print them one above the other (the journal prints them on one line).
+TEST_F(JournalTest, TwoDescriptionsAreTwoLinesOfOneCell) {
+    s.exec(R"(UPDATE "AAA"."denpyou1" SET tekiyou1='消耗品, 文具一式', tekiyou2='現金払い, 領収書あり' WHERE SNo=10002)");
+    VoucherPrintOptions o;
+    o.units.unit = 1;
+    o.fromNumber = o.toNumber = 10002;
+    auto forms = voucherFormsReport(s, inst.session, o);
+    ASSERT_GE(forms.rows.size(), 2u);
+    EXPECT_EQ(forms.rows[1].cells.back().text, "消耗品, 文具一式\n現金払い, 領収書あり");
+    EXPECT_TRUE(forms.rows[0].heading) << "a form's head stays with its lines";
+    auto journalRows = journal(1).rows;
+    EXPECT_EQ(journalRows[2].cells.back().text, "消耗品, 文具一式\n現金払い, 領収書あり");
+    // Two lines of the description font fit where a single line may take 0.8 of its box.
+    EXPECT_GE(forms.rowHeight * 0.8 / 2, forms.nameFont);
+}
+
 TEST_F(JournalTest, UnitZeroPrintsTheSelectedUnits) {
     s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT) VALUES
               (990001, 1, 20160416, '50190', '10110', 100, 100, 0))");
