@@ -365,8 +365,7 @@ void CashBookWindow::reload() {
     showRows();
     recompute();
     scopeNote_->setText(qs(vouchers::cashBookScopeNote(sel_.unit)) + QStringLiteral("　") +
-                        QStringLiteral("青い行（複合仕訳など）はこの画面では訂正できません。"
-                                       "Enter またはダブルクリックで振替仕訳画面に開きます。"));
+                        QStringLiteral("青い行は振替仕訳画面で訂正します（Enter またはダブルクリックで開きます）。"));
     if (!rows_.empty())
         grid_->setCurrentIndex(model_->index(static_cast<int>(rows_.size()) - 1, Date));
 }
