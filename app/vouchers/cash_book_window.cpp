@@ -8,12 +8,14 @@
 #include "util/money.h"
 #include "vouchers/dictionary_dialog.h"
 #include "vouchers/entry.h"
+#include "vouchers/voucher_entry_window.h"
 #include "vouchers/voucher_search.h"
 #include "widgets/busy_cursor.h"
 #include "widgets/date_field.h"
 #include "widgets/entry_grid.h"
 #include "widgets/grid_export.h"
 #include "widgets/guarded.h"
+#include "widgets/modal_window.h"
 #include "widgets/report_view.h"
 #include "widgets/screen_title.h"
 
@@ -89,6 +91,22 @@ CashBookWindow::CashBookWindow(AppContext& ctx, QWidget* parent) : QDialog(paren
         if (i.column() == CounterName || i.column() == SubName)
             focusCell(i.row(), i.column() + 1);
     });
+    // A row the book does not write opens in voucher entry (its cells are not editable, so a
+    // double click starts no editor there).
+    connect(grid_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (i.row() >= 0 && i.row() < static_cast<int>(rows_.size()) && rows_[static_cast<std::size_t>(i.row())].readOnly)
+            openRowInEntry(i.row());
+    });
+    openVoucher = [this](int number) {
+        VoucherEntryWindow entry(ctx_, this);
+        entry.openVoucher(number);
+        execMaximised(entry);
+    };
+
+    scopeNote_ = new QLabel(this);
+    scopeNote_->setObjectName(QStringLiteral("scopeNote"));
+    scopeNote_->setWordWrap(true);
+    layout->addWidget(scopeNote_);
 
     auto* footer = new QWidget(this);
     auto* f = new QHBoxLayout(footer);
@@ -202,8 +220,11 @@ void CashBookWindow::buildHeader(QWidget* header) {
     auto* transfer = add("振替仕訳画面へ", "transfer", [this] {
         if (!saveAll() || !openTransferEntry)
             return;
+        const int r = grid_->currentIndex().row();
+        const bool onRow = r >= 0 && r < static_cast<int>(rows_.size());
         openTransferEntry();
-        reload();
+        returnFromEntry(onRow ? rows_[static_cast<std::size_t>(r)].number : 0,
+                        onRow ? rows_[static_cast<std::size_t>(r)].subNo : 0);
     });
     transfer->setEnabled(true);
     add("データ書込", "write", [this] { saveAll(); },
@@ -291,14 +312,44 @@ bool CashBookWindow::selectionChanged() {
     bool unitChanged = next.unit != sel_.unit;
     sel_ = next;
     return guarded(ctx_.messages, this, [&] {
-        if (unitChanged) {
-            ctx_.session.currentUnit = sel_.unit;
-            ctx_.session.currentUnitText = std::to_string(sel_.unit);
-            ctx_.session.currentUnitName = vouchers::entryUnitNames(ctx_.session)[static_cast<std::size_t>(sel_.unit)];
-            core::loadWorkingCopy(ctx_.store, ctx_.session);
-        }
+        if (unitChanged)
+            makeBookUnitCurrent();
         reload();
     });
+}
+
+void CashBookWindow::makeBookUnitCurrent() {
+    ctx_.session.currentUnit = sel_.unit;
+    ctx_.session.currentUnitText = std::to_string(sel_.unit);
+    ctx_.session.currentUnitName = vouchers::entryUnitNames(ctx_.session)[static_cast<std::size_t>(sel_.unit)];
+    core::loadWorkingCopy(ctx_.store, ctx_.session);
+}
+
+void CashBookWindow::openRowInEntry(int r) {
+    if (r < 0 || r >= static_cast<int>(rows_.size()) || !openVoucher)
+        return;
+    // Typed rows are stored first: the entry window reads the store, and the book reloads after.
+    const int number = rows_[static_cast<std::size_t>(r)].number, subNo = rows_[static_cast<std::size_t>(r)].subNo;
+    if (number == 0 || !saveAll())
+        return;
+    openVoucher(number);
+    returnFromEntry(number, subNo);
+}
+
+// Voucher entry may have changed the session's unit and its working copy, and any voucher: the
+// book takes its own unit back and shows the store again, on the same line when it is still there.
+void CashBookWindow::returnFromEntry(int number, int subNo) {
+    guarded(ctx_.messages, this, [&] {
+        if (ctx_.session.currentUnit != sel_.unit)
+            makeBookUnitCurrent();
+        reload();
+    });
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].number == number && rows_[i].subNo == subNo) {
+            focusCell(static_cast<int>(i), Date);
+            return;
+        }
+    grid_->setFocus();
 }
 
 void CashBookWindow::reload() {
@@ -311,6 +362,8 @@ void CashBookWindow::reload() {
     dirty_.assign(rows_.size(), false);
     showRows();
     recompute();
+    scopeNote_->setText(qs(vouchers::cashBookScopeNote(sel_.unit)) + QStringLiteral("　") +
+                        QStringLiteral("青い行は振替仕訳画面で訂正します（Enter またはダブルクリックで開きます）。"));
     if (!rows_.empty())
         grid_->setCurrentIndex(model_->index(static_cast<int>(rows_.size()) - 1, Date));
 }
@@ -354,8 +407,13 @@ void CashBookWindow::showRow(int r) {
             continue;
         }
         auto* item = new QStandardItem(texts[c]);
-        if (c == Number || c == SubNo || c == CounterName || c == SubName)
+        if (row.readOnly || c == Number || c == SubNo || c == CounterName || c == SubName)
             item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        if (row.readOnly) {
+            item->setForeground(lockedRowColour());
+            item->setToolTip(QString::number(row.number) + QStringLiteral("-") + QString::number(row.subNo) +
+                             qs(vouchers::kMsgReadOnlyRow));
+        }
         if (c == Receipt || c == Payment || c == Number || c == SubNo)
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         model_->setItem(r, c, item);
@@ -365,7 +423,7 @@ void CashBookWindow::showRow(int r) {
 
 // Typed text goes into the row; a value that cannot be taken is refused and the cell shows the row again.
 void CashBookWindow::cellEdited(int r, int c) {
-    if (r < 0 || r >= static_cast<int>(rows_.size()))
+    if (r < 0 || r >= static_cast<int>(rows_.size()) || rows_[static_cast<std::size_t>(r)].readOnly)
         return;
     auto& row = rows_[static_cast<std::size_t>(r)];
     const std::string text = model_->item(r, c)->text().trimmed().toStdString();
@@ -435,6 +493,11 @@ void CashBookWindow::enterPressed(const QModelIndex& index, bool* handled) {
     if (r < 0 || r >= static_cast<int>(rows_.size()))
         return;
     auto& row = rows_[static_cast<std::size_t>(r)];
+    if (row.readOnly) {
+        *handled = true;
+        openRowInEntry(r);
+        return;
+    }
     switch (index.column()) {
     case Number:
     case SubNo:
@@ -646,6 +709,11 @@ void CashBookWindow::deleteRow() {
     if (r < 0 || r >= static_cast<int>(rows_.size()))
         return;
     const auto& row = rows_[static_cast<std::size_t>(r)];
+    if (row.readOnly) {
+        ctx_.messages.warning(this, QString::number(row.number) + QStringLiteral("-") + QString::number(row.subNo) +
+                                        qs(vouchers::kMsgReadOnlyRow));
+        return;
+    }
     if (ctx_.messages.question(this,
                                QString::number(row.number) + QStringLiteral("-") + QString::number(row.subNo) +
                                    QStringLiteral("の伝票を削除してもよいですか？"),

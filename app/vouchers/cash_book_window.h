@@ -42,6 +42,9 @@ public:
     std::function<void(const reports::Report&)> showReport;
     // Opens transfer voucher entry ("振替仕訳画面へ"); the main window sets it.
     std::function<void()> openTransferEntry;
+    // Opens a voucher in voucher entry (a row this book does not write: Enter or a double click on
+    // it). By default the entry window, modal and maximised over the book.
+    std::function<void(int voucher)> openVoucher;
 
     EntryGrid* grid() const { return grid_; }
     QStandardItemModel* model() const { return model_; }
@@ -51,6 +54,7 @@ public:
     DateField* fromDate() const { return from_; }
     DateField* toDate() const { return to_; }
     QLabel* figure(const char* name) const; // "receipts", "payments", "carried", "balance", "count"
+    QLabel* scopeNote() const { return scopeNote_; }
     QPushButton* button(const char* objectName) const;
     AccountPicker* accountPicker() const { return accountPicker_; }
     SubAccountPicker* subAccountPicker() const { return subPicker_; }
@@ -65,6 +69,7 @@ public:
     void recompute();    // "再  計  算"
     void print();        // "印　　刷"
     void reload();
+    void openRowInEntry(int row); // a row's voucher in voucher entry; the book is loaded again after
 
     void done(int result) override; // saves first; stays open when that fails
 
@@ -85,6 +90,8 @@ private:
     void descriptionEnter(int row);
     void focusCell(int row, int column);
     void appendRow(int number, int subNo, util::Date date, int at);
+    void makeBookUnitCurrent();
+    void returnFromEntry(int number, int subNo);
     std::optional<std::string> accountName(const std::string& code, bool* hasSub, int* flgC, int* ratio) const;
 
     AppContext& ctx_;
@@ -104,6 +111,7 @@ private:
     AccountPicker* accountPicker_ = nullptr;
     SubAccountPicker* subPicker_ = nullptr;
     DictionaryDialog* dictionary_ = nullptr;
+    QLabel* scopeNote_ = nullptr;
 };
 
 } // namespace koeki::app

@@ -105,39 +105,59 @@ std::vector<CashBookRow> loadCashBook(Store& store, const CashBookSelection& sel
         return it->second;
     };
     auto text = [&](int i) { return store::asText(st.value(i)); };
+    // A side is the book's when it is on the account and, for a book of a sub-account, on that
+    // sub-account: the same rule as the balances', so the rows reach the book's 残高.
+    auto ours = [&](const std::string& code, const std::string& sub) {
+        return code == sel.account && (sel.subAccount.empty() || sub == sel.subAccount);
+    };
     std::vector<CashBookRow> out;
     while (st.step()) {
         const Value debit = st.value(7), credit = st.value(8);
-        if (store::isNull(debit) || store::isNull(credit) || store::asInt(debit) != store::asInt(credit))
-            continue; // compound lines are not book rows
-        std::string l = text(3), rc = text(4);
-        std::string lh = text(5), rh = text(6);
-        bool receipt;
-        if (l != rc)
-            receipt = l == sel.account;
-        else if (lh == sel.subAccount)
-            receipt = true; // between two sub-accounts of the account
-        else if (rh == sel.subAccount)
-            receipt = false;
-        else
-            continue;
-        const std::string& own = receipt ? lh : rh;
-        if (own != sel.subAccount)
+        const std::string l = text(3), rc = text(4), lh = text(5), rh = text(6);
+        const bool debitOurs = ours(l, lh) && !store::isNull(debit);
+        const bool creditOurs = ours(rc, rh) && !store::isNull(credit);
+        if (!debitOurs && !creditOurs)
             continue;
         CashBookRow row;
         row.number = static_cast<int>(store::asInt(st.value(0)));
         row.subNo = static_cast<int>(store::asInt(st.value(1)));
         row.date = util::Date::fromInt(static_cast<int>(store::asInt(st.value(2))));
-        row.counterCode = receipt ? rc : l;
-        row.counterSub = receipt ? rh : lh;
-        row.counterName = accountName(row.counterCode);
-        row.counterSubName = subName(row.counterCode, row.counterSub);
-        (receipt ? row.receipt : row.payment) = Money(store::asInt(debit));
         row.description1 = text(9);
         row.description2 = text(10);
+        if (debitOurs)
+            row.receipt = Money(store::asInt(debit));
+        if (creditOurs)
+            row.payment = Money(store::asInt(credit));
+        const bool simple = !l.empty() && !rc.empty() && !store::isNull(debit) && !store::isNull(credit) &&
+                            store::asInt(debit) == store::asInt(credit);
+        if (!simple) {
+            row.readOnly = true;
+            row.counterName = kCompoundCounter;
+        } else {
+            const bool receipt = debitOurs;
+            row.counterCode = receipt ? rc : l;
+            row.counterSub = receipt ? rh : lh;
+            row.counterName = accountName(row.counterCode);
+            row.counterSubName = subName(row.counterCode, row.counterSub);
+            // Both sides on the book's own account, or a cash side whose sub-account code the book
+            // would not write back as it is: shown, but not rewritten from here.
+            const std::string& own = receipt ? lh : rh;
+            row.readOnly = (debitOurs && creditOurs) || own != sel.subAccount;
+        }
         out.push_back(std::move(row));
     }
     return out;
+}
+
+std::string cashBookScopeNote(int unit) {
+    if (unit == 0)
+        return "自動按分の伝票だけの帳簿です（各会計に按分する前の金額）。";
+    return "この会計の伝票だけの帳簿です。自動按分（共通）の伝票は含みません。";
+}
+
+std::string cashBookReadOnlyNote() {
+    return std::string("相手科目が「") + kCompoundCounter +
+           "」の行は複合仕訳の行です（振替仕訳画面で訂正します）。";
 }
 
 CashBookBalances cashBookBalances(Store& store, const CashBookSelection& sel, util::Date fiscalStart) {
@@ -222,6 +242,8 @@ CashBookRow saveCashBookRow(Store& store, const core::Session& session, const Ca
         throw Refusal(rowLabel(row) + kMsgRowIncomplete);
     if (row.counterSub == kBadSubCode)
         throw Refusal(rowLabel(row) + kMsgRowBadSubAccount);
+    if (row.readOnly)
+        throw Refusal(rowLabel(row) + kMsgReadOnlyRow);
 
     Transaction tx(store);
     Voucher v;
@@ -232,6 +254,9 @@ CashBookRow saveCashBookRow(Store& store, const core::Session& session, const Ca
     if (row.stored()) {
         v.number = row.number;
         loaded = readVoucher(store, row.number);
+        for (const auto& l : loaded)
+            if (l.line.subNo == row.subNo && !l.line.simple())
+                throw Refusal(rowLabel(row) + kMsgReadOnlyRow);
     } else if (extendNumber != 0) {
         loaded = readVoucher(store, extendNumber);
         auto next = nextLineOf(store, extendNumber);
@@ -302,6 +327,9 @@ std::vector<CashBookRow> saveCashBookRows(Store& store, const core::Session& ses
 }
 
 void deleteCashBookRow(Store& store, int number, int subNo) {
+    for (const auto& l : readVoucher(store, number))
+        if (l.line.subNo == subNo && !l.line.simple())
+            throw Refusal(std::to_string(number) + "-" + std::to_string(subNo) + kMsgReadOnlyRow);
     Transaction tx(store);
     HistoryWriter history(tx, kSourceCashBook);
     history.snapshot(number);
@@ -367,11 +395,13 @@ reports::Report cashBookReport(Store& store, const core::Session& session, const
     };
     r.rows.push_back(totalRow("繰越金", std::nullopt, std::nullopt, b.carriedForward));
     Money running = b.carriedForward;
+    bool compound = false;
     for (const auto& row : loadCashBook(store, sel)) {
         running += row.receipt.value_or(Money()) - row.payment.value_or(Money());
+        compound = compound || row.counterCode.empty();
         reports::Row out;
         out.code = row.counterCode;
-        std::string counter = row.counterCode + " " + row.counterName;
+        std::string counter = row.counterCode.empty() ? row.counterName : row.counterCode + " " + row.counterName;
         if (!row.counterSubName.empty())
             counter += " " + row.counterSubName;
         std::string desc = row.description1;
@@ -388,6 +418,9 @@ reports::Report cashBookReport(Store& store, const core::Session& session, const
     auto last = totalRow("残高", std::nullopt, std::nullopt, b.balance);
     last.bold = true;
     r.rows.push_back(last);
+    r.closingText = cashBookScopeNote(sel.unit);
+    if (compound)
+        r.closingText += "\n" + cashBookReadOnlyNote();
     return r;
 }
 

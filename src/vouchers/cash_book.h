@@ -1,7 +1,8 @@
 #pragma once
-// The cash and deposit book (現預金入力): the simple lines of one cash account (and sub-account) of
-// one unit shown as receipts and payments, its balances, and each row written back as a voucher
-// through the voucher store.
+// The cash and deposit book (現預金入力): every line of one cash account (and sub-account) of one
+// unit shown as receipts and payments, its balances, and each simple row written back as a voucher
+// through the voucher store. Lines of compound entries are shown too, so that the rows add up to
+// the balances, but only voucher entry corrects them.
 #include "core/session.h"
 #include "reports/report.h"
 #include "store/store.h"
@@ -25,7 +26,11 @@ inline constexpr const char* kMsgNotApportioned = "この科目は按分対象�
 inline constexpr const char* kMsgNoVoucherYet = "伝票がありませんので伝票新規ボタンをクリックしてください。";
 inline constexpr const char* kMsgTooManyLines = "枝番号が20を超えますので、新規作成になります。";
 inline constexpr const char* kMsgSubtotalEntry = "小計には入力できません。";
+inline constexpr const char* kMsgReadOnlyRow = "の行は複合仕訳などのため、この画面では訂正できません。"
+                                                "振替仕訳画面で訂正してください。";
 inline constexpr const char* kBadSubCode = "???";
+// The counter account shown for a line of a compound entry (its other side is several lines).
+inline constexpr const char* kCompoundCounter = "諸口";
 
 // Which book: the unit, the cash account (FlgG 1) and its sub-account (empty when it has none), the period.
 struct CashBookSelection {
@@ -34,7 +39,7 @@ struct CashBookSelection {
     util::Date from, to;
 };
 
-// One row of the book: a simple line of denpyou1 seen from the cash account.
+// One row of the book: a line of denpyou1 seen from the cash account.
 struct CashBookRow {
     int number = 0; // SNo; 0 for a row not yet stored
     int subNo = 0;  // Sub_No
@@ -43,6 +48,10 @@ struct CashBookRow {
     std::string counterName, counterSubName; // blanks removed
     std::optional<util::Money> receipt, payment;
     std::string description1, description2;
+    // A line the book shows but never writes: one side of a compound entry (unequal amounts or one
+    // side empty; the counter reads 諸口), or a line on the book's own account on both sides. It may
+    // carry a receipt and a payment at once; voucher entry opens it by its number.
+    bool readOnly = false;
     bool stored() const { return number != 0; }
 };
 
@@ -65,8 +74,16 @@ struct CounterAccount {
 std::optional<CounterAccount> counterAccount(store::Store& store, const std::string& code);
 std::optional<std::string> subAccountName(store::Store& store, const std::string& account, const std::string& sub);
 
-// The book's rows in (SNo, Sub_No) order. Compound lines are left out (they count in the balances).
+// The book's rows in (SNo, Sub_No) order: every line of the unit whose debit or credit is the
+// account (and sub-account) in the period, the lines the balances count, so that the carried-forward
+// balance plus the rows' receipts less their payments is the book's 残高.
 std::vector<CashBookRow> loadCashBook(store::Store& store, const CashBookSelection& sel);
+
+// What the book holds, said under the printed book and in the window: a unit's book leaves the
+// common (自動按分) vouchers out; the book of unit 0 holds only them, before they are divided.
+std::string cashBookScopeNote(int unit);
+// Said where a book has rows it does not write.
+std::string cashBookReadOnlyNote();
 
 struct CashBookBalances {
     util::Money carriedForward; // 繰越金: opening balance and every line before the period
@@ -84,7 +101,8 @@ std::vector<std::string> checkCashBookRow(store::Store& store, const CashBookSel
 // Writes one row as its voucher's line: a new row becomes a new voucher numbered by the voucher
 // store (or, with extendNumber, a further line of that voucher); a stored row replaces its line.
 // Tax classes and marks of an existing line stay. One transaction; the voucher must still pass the
-// voucher checks, else Refusal with their message. Returns the row as stored (number and line set).
+// voucher checks, else Refusal with their message. A read-only row, or a stored line that is not
+// simple, is refused (kMsgReadOnlyRow). Returns the row as stored (number and line set).
 // `history`: as for saveVoucher, the writer of an enclosing transaction.
 CashBookRow saveCashBookRow(store::Store& store, const core::Session& session, const CashBookSelection& sel,
                             CashBookRow row, int extendNumber = 0, HistoryWriter* history = nullptr);
@@ -95,7 +113,8 @@ CashBookRow saveCashBookRow(store::Store& store, const core::Session& session, c
 std::vector<CashBookRow> saveCashBookRows(store::Store& store, const core::Session& session,
                                           const CashBookSelection& sel, const std::vector<CashBookRow>& rows);
 
-// Removes the row's line (the rest of its voucher stays).
+// Removes the row's line (the rest of its voucher stays). A line of a compound entry is refused
+// (kMsgReadOnlyRow): without it the voucher would not balance.
 void deleteCashBookRow(store::Store& store, int number, int subNo);
 
 // The line number a further line of the voucher gets, or nullopt when it already has line 20 (a new

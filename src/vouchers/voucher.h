@@ -26,6 +26,11 @@ struct Line {
     std::optional<int> internalMark; // FlgW as loaded; new lines 0
 
     bool empty() const { return !debit.amount && !credit.amount; }
+    // 単一仕訳: both accounts and equal amounts; any other line makes its voucher compound.
+    bool simple() const {
+        return !debit.code.empty() && !credit.code.empty() && debit.amount && credit.amount &&
+               *debit.amount == *credit.amount;
+    }
 };
 
 struct Voucher {

@@ -1,8 +1,11 @@
 // The cash and deposit book keyed from the keyboard alone (three rows, a picker, the running
-// figures), a searched line opened on the entry page of voucher entry, Enter on the search's code
-// fields, and the journal print dialogs (unit 0 as a selection of units, choices kept).
+// figures), its compound rows opened in voucher entry from the main menu's book, a searched line
+// opened on the entry page of voucher entry, Enter on the search's code fields, and the journal
+// print dialogs (unit 0 as a selection of units, choices kept).
 #include "app_fixture.h"
 
+#include "core/main_window.h"
+#include "core/startup_controller.h"
 #include "core/unit_choice.h"
 #include "masters/chart_propagation.h"
 #include "masters/picker_account.h"
@@ -27,6 +30,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTreeWidget>
 
 using namespace koeki;
 using app::CashBookWindow;
@@ -142,6 +146,125 @@ private slots:
         QCOMPARE(w.figure("balance")->text().trimmed(), QStringLiteral("283,000"));
         w.done(QDialog::Accepted); // the empty new row is not stored
         QVERIFY(!w.isVisible());
+    }
+
+    // A compound voucher's line is a blue row the book does not edit; Enter or a double click opens
+    // it in voucher entry over the book, and the book shows the voucher as entry left it.
+    void compoundRowsOpenInVoucherEntryFromTheMenu() {
+        db().exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, tekiyou1, FlgT) VALUES
+                     (10001, 1, 20160410, '10110', '40410', 50000, 50000, '会費', 1),
+                     (10002, 1, 20160420, '50190', '10110', 10000, 12000, '事務用品', 1),
+                     (10002, 2, 20160420, '50160', NULL, 2000, NULL, '事務用品', 1),
+                     (10003, 1, 20160425, '50190', '10110', 800, 800, '文具', 1))");
+        // The main menu of a started program, unit 1 chosen with the mouse.
+        run_ = std::make_unique<testing::Run>();
+        app::MainWindow menu(run_->ctx);
+        menu.show();
+        QApplication::setActiveWindow(&menu);
+        app::StartupController startup(run_->ctx, menu, install_->programDirectory());
+        startup.presetLogin = QStringLiteral("4817");
+        QCOMPARE(startup.run(), app::StartupController::Outcome::Ready);
+        QTreeWidget* units = menu.unitList();
+        QTest::mouseClick(units->viewport(), Qt::LeftButton, {}, units->visualItemRect(units->topLevelItem(1)).center());
+        QCoreApplication::processEvents();
+
+        bool bookChecked = false;
+        int openedByEnter = 0, openedByClick = 0;
+        testing::whenModalOpens([&](QDialog* dialog) {
+            auto* book = qobject_cast<CashBookWindow*>(dialog);
+            QVERIFY2(book, "not the cash book");
+            QCOMPARE(book->selection().unit, 1); // the unit clicked on the menu
+            QCOMPARE(int(book->rows().size()), 3);
+            const int compound = 1;
+            const auto& row = book->rows()[compound];
+            QCOMPARE(row.number, 10002);
+            QVERIFY(row.readOnly);
+            auto* model = book->model();
+            QCOMPARE(model->item(compound, CashBookWindow::CounterName)->text(), QStringLiteral("諸口"));
+            QCOMPARE(model->item(compound, CashBookWindow::Payment)->text(), QStringLiteral("12,000"));
+            for (int c = 0; c < CashBookWindow::ColumnCount; ++c) {
+                QVERIFY(!(model->item(compound, c)->flags() & Qt::ItemIsEditable));
+                QCOMPARE(model->item(compound, c)->foreground().color(), app::lockedRowColour());
+            }
+            QVERIFY(model->item(0, CashBookWindow::Desc1)->flags() & Qt::ItemIsEditable);
+            QVERIFY(book->scopeNote()->text().contains(QStringLiteral("自動按分（共通）の伝票は含みません")));
+            // The figures under the grid are what the rows add up to.
+            QCOMPARE(book->figure("receipts")->text().trimmed(), QStringLiteral("50,000"));
+            QCOMPARE(book->figure("payments")->text().trimmed(), QStringLiteral("12,800"));
+
+            // Typing on the blue row changes nothing; Delete is refused with a message.
+            auto* grid = book->grid();
+            QApplication::setActiveWindow(book);
+            grid->setFocus();
+            grid->setCurrentIndex(model->index(compound, CashBookWindow::Payment));
+            QTest::keyClick(grid, Qt::Key_9);
+            QCOMPARE(model->item(compound, CashBookWindow::Payment)->text(), QStringLiteral("12,000"));
+            book->button("delete")->click();
+            QVERIFY(run_->messages.contains(QStringLiteral("10002-1") + QString::fromUtf8(vouchers::kMsgReadOnlyRow)));
+            run_->messages.clear();
+
+            // Enter opens the voucher in correction mode; a description changed there is in the book after.
+            testing::whenModalOpens([&](QDialog* d) {
+                auto* entry = qobject_cast<app::VoucherEntryWindow*>(d);
+                QVERIFY2(entry, "not voucher entry");
+                ++openedByEnter;
+                QVERIFY(entry->windowState() & Qt::WindowMaximized);
+                QCOMPARE(entry->voucherNumber(), 10002);
+                QVERIFY(entry->mode() == app::VoucherEntryWindow::Mode::Correction);
+                QLineEdit* desc = entry->field(0, app::EntryField::Description1);
+                QApplication::setActiveWindow(entry);
+                desc->setFocus();
+                desc->selectAll();
+                type(desc, QStringLiteral("事務用品一式"));
+                QTest::keyClick(desc, Qt::Key_F7);
+                QVERIFY2(run_->messages.texts().isEmpty(), qPrintable(run_->messages.texts().join("|")));
+                entry->findChild<QPushButton*>(QStringLiteral("close"))->click();
+            });
+            QTest::keyClick(grid, Qt::Key_Return);
+            QCOMPARE(openedByEnter, 1);
+            QApplication::setActiveWindow(book);
+            QCOMPARE(book->rows()[compound].description1, std::string("事務用品一式"));
+            QCOMPARE(model->item(compound, CashBookWindow::Desc1)->text(), QStringLiteral("事務用品一式"));
+            QCOMPARE(grid->currentIndex().row(), compound);
+
+            // A double click opens it as well.
+            testing::whenModalOpens([&](QDialog* d) {
+                auto* entry = qobject_cast<app::VoucherEntryWindow*>(d);
+                QVERIFY2(entry, "not voucher entry");
+                ++openedByClick;
+                QCOMPARE(entry->voucherNumber(), 10002);
+                entry->reject();
+            });
+            const QRect cell = grid->visualRect(model->index(compound, CashBookWindow::Date));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            QCOMPARE(openedByClick, 1);
+            QApplication::setActiveWindow(book);
+
+            // A simple row edited and the book closed: only that row is written.
+            grid->setCurrentIndex(model->index(2, CashBookWindow::Desc1));
+            model->item(2, CashBookWindow::Desc1)->setText(QStringLiteral("ボールペン"));
+            bookChecked = true;
+            book->button("close")->click();
+        });
+        menu.menuButton(QStringLiteral("cashEntry"))->click();
+        QVERIFY(bookChecked);
+        QVERIFY2(run_->messages.texts().isEmpty(), qPrintable(run_->messages.texts().join("|")));
+        auto compound = vouchers::readVoucher(db(), 10002);
+        QCOMPARE(int(compound.size()), 2);
+        QCOMPARE(compound[0].line.debit.amount->yen(), std::int64_t(10000));
+        QCOMPARE(compound[0].line.credit.amount->yen(), std::int64_t(12000));
+        QCOMPARE(compound[0].line.description1, std::string("事務用品一式"));
+        QCOMPARE(vouchers::readVoucher(db(), 10003)[0].line.description1, std::string("ボールペン"));
+
+        // The menu still answers: the next button opens its screen.
+        QString opened;
+        testing::whenModalOpens([&](QDialog* dialog) {
+            opened = QString::fromLatin1(dialog->metaObject()->className());
+            dialog->reject();
+        });
+        menu.menuButton(QStringLiteral("voucherEntry"))->click();
+        QCOMPARE(opened, QStringLiteral("koeki::app::VoucherEntryWindow"));
     }
 
     void searchedLineOpensInTheEntryPage() {

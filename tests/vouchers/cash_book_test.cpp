@@ -3,6 +3,7 @@
 #include "core/unit_choice.h"
 #include "masters/chart_propagation.h"
 #include "masters/units.h"
+#include "support/generated_year.h"
 #include "support/installation.h"
 #include "util/errors.h"
 #include "vouchers/cash_book.h"
@@ -96,28 +97,105 @@ TEST_F(CashBookTest, RowsBecomeVouchersTheTrialBalanceShows) {
     EXPECT_EQ(readVoucher(s, b.number)[0].line.credit.amount, Money(6000));
 }
 
-TEST_F(CashBookTest, CompoundLinesCountButAreNoRows) {
-    Voucher v;
-    v.date = Date::fromYmd(2016, 5, 1);
-    v.unit = 1;
-    Line l1, l2;
-    l1.subNo = 1;
-    l1.debit = {"50190", "", Money(8000), std::nullopt};
-    l1.credit = {"10110", "", Money(10000), std::nullopt};
-    l2.subNo = 2;
-    l2.debit = {"50200", "", Money(2000), std::nullopt};
-    v.lines = {l1, l2};
-    ASSERT_FALSE(validateVoucher(s, v, inst.session.fiscalStart));
-    saveVoucher(s, v, true, 1);
-    // Before the period: counts in the carried-forward balance.
+// The book left the lines of compound vouchers out of its rows while its balances counted them, so
+// the printed book's last running balance missed its 残高 line by those lines' amounts.
+TEST_F(CashBookTest, CompoundLinesAreReadOnlyRowsThatReachTheBalance) {
+    auto save = [&](Date d, std::vector<Line> lines) {
+        Voucher v;
+        v.date = d;
+        v.unit = 1;
+        v.lines = std::move(lines);
+        EXPECT_FALSE(validateVoucher(s, v, inst.session.fiscalStart));
+        return saveVoucher(s, v, true, 1);
+    };
+    auto line = [](int sub, Side debit, Side credit) {
+        Line l;
+        l.subNo = sub;
+        l.debit = std::move(debit);
+        l.credit = std::move(credit);
+        return l;
+    };
+    // Before the period: counts in the carried-forward balance only.
     saveCashBookRow(s, inst.session, cash, row(Date::fromYmd(2016, 4, 2), "40410", 500, {}));
+    // A payment of 10,000 split over two expenses, its first line simple-looking but unequal.
+    const int paid = save(Date::fromYmd(2016, 5, 1),
+                          {line(1, {"50190", "", Money(8000), {}}, {"10110", "", Money(10000), {}}),
+                           line(2, {"50200", "", Money(2000), {}}, {})});
+    // A receipt on a line of its own, and a simple line beside it in the same voucher.
+    const int received = save(Date::fromYmd(2016, 5, 2),
+                              {line(1, {"10110", "", Money(3000), {}}, {}),
+                               line(2, {}, {"40410", "", Money(3000), {}}),
+                               line(3, {"50190", "", Money(700), {}}, {"10110", "", Money(700), {}})});
+    saveCashBookRow(s, inst.session, cash, row(Date::fromYmd(2016, 5, 3), "40410", 20000, {}));
+
     auto later = cash;
     later.from = Date::fromYmd(2016, 4, 10);
-    EXPECT_TRUE(loadCashBook(s, later).empty());
+    auto book = loadCashBook(s, later);
+    ASSERT_EQ(book.size(), 4u);
+    EXPECT_EQ(book[0].number, paid);
+    EXPECT_TRUE(book[0].readOnly);
+    EXPECT_EQ(book[0].payment, Money(10000));
+    EXPECT_EQ(book[0].counterName, kCompoundCounter);
+    EXPECT_EQ(book[1].number, received);
+    EXPECT_TRUE(book[1].readOnly);
+    EXPECT_EQ(book[1].receipt, Money(3000));
+    EXPECT_FALSE(book[2].readOnly); // a simple line of a compound voucher stays a book row
+    EXPECT_EQ(book[2].counterCode, "50190");
+    EXPECT_FALSE(book[3].readOnly);
+
     auto bal = cashBookBalances(s, later, inst.session.fiscalStart);
     EXPECT_EQ(bal.carriedForward, Money(1000500));
-    EXPECT_EQ(bal.payments, Money(10000));
-    EXPECT_EQ(bal.balance, Money(990500));
+    EXPECT_EQ(bal.receipts, Money(23000));
+    EXPECT_EQ(bal.payments, Money(10700));
+    EXPECT_EQ(bal.balance, Money(1012800));
+    // The printed book: the running balance of its last row is 残高, and the rows add up to the totals.
+    auto r = cashBookReport(s, inst.session, later);
+    ASSERT_EQ(r.rows.size(), 1u + book.size() + 3u);
+    std::int64_t in = 0, out = 0;
+    for (std::size_t i = 1; i <= book.size(); ++i) {
+        in += r.rows[i].cells[4].value.value_or(0);
+        out += r.rows[i].cells[5].value.value_or(0);
+    }
+    EXPECT_EQ(r.rows[book.size()].cells[6].value, 1012800);
+    EXPECT_EQ(r.rows.back().cells[6].value, 1012800);
+    EXPECT_EQ(in, 23000);
+    EXPECT_EQ(out, 10700);
+    EXPECT_EQ(r.rows[1].cells[2].text, kCompoundCounter);
+    EXPECT_EQ(r.rows[1].code, "");
+    EXPECT_NE(r.closingText.find("自動按分（共通）の伝票は含みません"), std::string::npos);
+    EXPECT_NE(r.closingText.find(kCompoundCounter), std::string::npos);
+
+    // The book never writes or deletes a compound line: its voucher stays as entered.
+    auto changed = book[0];
+    changed.payment = Money(1);
+    EXPECT_THROW(saveCashBookRow(s, inst.session, later, changed), Refusal);
+    changed.readOnly = false; // even when a caller forgets the mark
+    EXPECT_THROW(saveCashBookRows(s, inst.session, later, {changed}), Refusal);
+    EXPECT_THROW(deleteCashBookRow(s, book[1].number, book[1].subNo), Refusal);
+    EXPECT_EQ(readVoucher(s, paid)[0].line.credit.amount, Money(10000));
+    EXPECT_EQ(readVoucher(s, received).size(), 3u);
+}
+
+// A line on the book's own account on both sides counts as receipt and payment alike: one row
+// carrying both, not rewritten from the book.
+TEST_F(CashBookTest, ALineOnTheAccountOnBothSidesIsOneReadOnlyRow) {
+    s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT) VALUES
+              (10001, 1, 20160501, '10110', '10110', 4000, 4000, 1))");
+    auto book = loadCashBook(s, cash);
+    ASSERT_EQ(book.size(), 1u);
+    EXPECT_TRUE(book[0].readOnly);
+    EXPECT_EQ(book[0].receipt, Money(4000));
+    EXPECT_EQ(book[0].payment, Money(4000));
+    EXPECT_EQ(cashBookBalances(s, cash, inst.session.fiscalStart).balance, Money(1000000));
+    EXPECT_EQ(cashBookReport(s, inst.session, cash).rows[1].cells[6].value, 1000000);
+}
+
+// The scope of the book is said in its foot: a unit's book leaves the common vouchers out; the book
+// of unit 0 holds only them.
+TEST_F(CashBookTest, TheFootSaysWhichVouchersTheBookHolds) {
+    EXPECT_EQ(cashBookReport(s, inst.session, cash).closingText, cashBookScopeNote(1));
+    EXPECT_NE(cashBookScopeNote(0), cashBookScopeNote(1));
+    EXPECT_NE(cashBookScopeNote(0).find("自動按分の伝票だけ"), std::string::npos);
 }
 
 // A book opened on a period after the fiscal year carried forward a voucher dated after the
@@ -203,6 +281,43 @@ TEST_F(CashBookTest, ReportCarriesNumbersDatesAndTheRunningBalance) {
     EXPECT_EQ(r.rows[1].cells[1].text, "2016-04-10");
     EXPECT_EQ(r.rows[2].cells[6].value, 1295000);
     EXPECT_EQ(r.rows.back().cells[6].value, 1295000);
+}
+
+// On a generated year (common vouchers, sub-accounts, and payments of several expenses made compound:
+// one credit on the cash account for the whole, as a user enters them) every book of units 1 and 2,
+// for the year and for a half year, runs from its carried-forward balance to 残高.
+class CashBookYearTest : public test::GeneratedYearTest {};
+
+TEST_F(CashBookYearTest, EveryBookRunsToItsBalance) {
+    ASSERT_NO_FATAL_FAILURE(openGeneratedYear(3000, 7, 1));
+    s.exec(R"(CREATE TEMP TABLE paid AS SELECT SNo FROM "AAA"."denpyou1" WHERE FlgT<>0 GROUP BY SNo
+              HAVING count(*)>1 AND count(DISTINCT Rcode)=1 AND min(Sub_No)=1)");
+    s.exec(R"(UPDATE "AAA"."denpyou1" SET Rkingaku=(SELECT sum(d.Rkingaku) FROM "AAA"."denpyou1" d
+              WHERE d.SNo="AAA"."denpyou1".SNo) WHERE Sub_No=1 AND SNo IN (SELECT SNo FROM paid))");
+    s.exec(R"(UPDATE "AAA"."denpyou1" SET Rcode=NULL, Rkingaku=NULL WHERE Sub_No>1 AND SNo IN (SELECT SNo FROM paid))");
+    ASSERT_GT(store::asInt(s.queryOne("SELECT count(*) FROM paid")->at(0)), 20);
+    int books = 0;
+    for (int unit : {1, 2})
+        for (const auto& account : cashAccounts(s)) {
+            std::vector<std::string> subs{""};
+            if (account.hasSubAccounts) {
+                subs.clear();
+                for (const auto& [code, name] : subAccountsOf(s, account.code))
+                    subs.push_back(code);
+            }
+            for (const auto& sub : subs)
+                for (auto [from, to] : {std::pair{Date::fromYmd(2016, 4, 1), Date::fromYmd(2017, 3, 31)},
+                                        std::pair{Date::fromYmd(2016, 10, 1), Date::fromYmd(2017, 3, 31)}}) {
+                    CashBookSelection sel{unit, account.code, sub, from, to};
+                    SCOPED_TRACE(std::to_string(unit) + " " + account.code + " " + sub + " " + from.toIsoString());
+                    auto r = cashBookReport(s, session, sel);
+                    ASSERT_GE(r.rows.size(), 4u);
+                    const auto& last = r.rows[r.rows.size() - 4];
+                    EXPECT_EQ(last.cells[6].value, r.rows.back().cells[6].value);
+                    books += r.rows.size() > 4 ? 1 : 0;
+                }
+        }
+    EXPECT_GT(books, 4);
 }
 
 } // namespace
