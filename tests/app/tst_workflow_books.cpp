@@ -1,9 +1,11 @@
 // A bookkeeper's day in the windows, from the main menu as the menu opens each screen: a voucher
-// keyed in, the general ledger with a jump into one of its vouchers and back, the fund ledger; after
+// keyed in, a receipt keyed into the cash book, the general ledger with a jump into one of its vouchers and back, the fund ledger; after
 // each the main menu still answers.
 #include "desk.h"
 
 #include "books/ledger_window.h"
+#include "vouchers/cash_book_window.h"
+#include "widgets/entry_grid.h"
 #include "compute/period_dialog.h"
 #include "masters/picker_account.h"
 #include "masters/picker_dialog.h"
@@ -150,6 +152,46 @@ private slots:
         QCOMPARE(lines[0].line.debit.code, std::string("50570"));
         QCOMPARE(lines[0].line.credit.amount, std::optional(util::Money(1500)));
         QCOMPARE(lines[0].line.description1, std::string("切手代"));
+        QCOMPARE(desk.menuResponds(), QString());
+    }
+
+    // A receipt keyed into the cash book with the keyboard alone: F5, date, counter account, amount,
+    // descriptions; the book stores it as the row is left and closes with its button.
+    void cashBookKeyedFromTheMenu() {
+        Desk desk;
+        QVERIFY(desk.ready());
+        desk.chooseUnit(1);
+        int number = 0;
+        ModalScript s;
+        s.then<CashBookWindow>(QStringLiteral("現金・預金入力"), [&](CashBookWindow* w) {
+            w->grid()->setFocus();
+            auto enter = [w](const QString& text) {
+                for (QChar ch : text)
+                    testing::typeText(focusIn(w), QString(ch)); // the first key opens the cell's editor
+                QTest::keyClick(focusIn(w), Qt::Key_Return);
+            };
+            QTest::keyClick(focusIn(w), Qt::Key_F5);
+            DESK_CHECK(s, w->grid()->currentIndex().column() == CashBookWindow::Date, "F5 is not on the date");
+            enter(QStringLiteral("2016/04/10"));
+            enter(QStringLiteral("40410"));
+            DESK_CHECK(s, w->grid()->currentIndex().column() == CashBookWindow::Receipt, "not on 収入金額");
+            enter(QStringLiteral("300000"));
+            enter(QStringLiteral("会費"));
+            enter(QString()); // 摘要名２: the row is stored
+            for (const auto& row : w->rows())
+                if (row.date == util::Date::fromYmd(2016, 4, 10) && row.counterCode == "40410")
+                    number = row.number;
+            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
+        });
+        desk.click(QStringLiteral("cashEntry"), s);
+        QVERIFY2(s.finished(), qPrintable(s.report()));
+        QVERIFY2(desk.run().messages.messages().isEmpty(), qPrintable(desk.run().messages.texts().join(" | ")));
+        QVERIFY(number > 0);
+        const auto lines = vouchers::readVoucher(desk.run().store, number);
+        QCOMPARE(lines.size(), std::size_t(1));
+        QCOMPARE(lines[0].line.debit.code, std::string("10110"));
+        QCOMPARE(lines[0].line.credit.code, std::string("40410"));
+        QCOMPARE(lines[0].line.debit.amount, std::optional(util::Money(300000)));
         QCOMPARE(desk.menuResponds(), QString());
     }
 };

@@ -107,7 +107,8 @@ private slots:
             const auto index = view->currentIndex();
             DESK_CHECK(s, view->model()->index(index.row(), 0).data().toString() == QStringLiteral("40110"),
                        view->model()->index(index.row(), 0).data().toString());
-            testing::typeText(view, QStringLiteral("4321"));
+            for (QChar ch : QStringLiteral("4321")) // the first key opens the cell's editor
+                testing::typeText(focusIn(w), QString(ch));
             QTest::keyClick(focusIn(w), Qt::Key_Return);
             QTest::mouseClick(namedButton(w, "close"), Qt::LeftButton);
         });
