@@ -19,7 +19,7 @@ inline constexpr const char* kMsgCheckClean =
 inline constexpr const char* kMsgConfirmSaveEdits = "変更したデータを保存しますか。";
 inline constexpr const char* kMsgNoSuchCode = "該当なし";
 // The check's memo for a line on an internal-transaction account whose sides differ.
-inline constexpr const char* kMemoInternalUnequal = "内部取引の貸借の金額が違う";
+inline constexpr const char* kMemoInternalUnequal = "内部取引の貸借不一致";
 
 // One stored line with the names joined (names without blanks).
 struct JournalLine {

@@ -64,7 +64,7 @@ sqlite3 "$db" "INSERT INTO denpyou1 (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku
   (903, 1, 20160722, '50150', '61000', 2790, 212300, '繰入', 2, 1),
   (903, 2, 20160722, '10110', NULL, 209510, NULL, '繰入', 2, 1)"
 if "$cli" --home "$home" check-vouchers >"$home/check.txt"; then fail "the check passed an unequal internal line"; fi
-grep -q '^2,903,1,2016-07-22,50150,,61000,,内部取引の貸借の金額が違う$' "$home/check.txt" \
+grep -q '^2,903,1,2016-07-22,50150,,61000,,内部取引の貸借不一致$' "$home/check.txt" \
   || fail "check listing: $(cat "$home/check.txt")"
 work() { "$cli" --home "$home" dump kamoku | md5sum; sqlite3 "$db" "SELECT * FROM BUMON ORDER BY code" | md5sum; }
 before=$(work)
