@@ -148,7 +148,8 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password-file FILE]
                                         伝票を CSV ファイルから読み込みます
   export-vouchers FILE [--from N --to N]
                                         伝票を CSV ファイルに出力します
-  check-vouchers                        伝票の科目・補助科目の参照を点検します（不正があれば終了コード 1）
+  check-vouchers                        伝票の科目・補助科目の参照と内部取引の行の金額を点検します
+                                        （不正があれば終了コード 1）
   status                                現在の設定を表示します
   password --kind user|view|master [--new-file FILE | --clear]
                                         パスワードを設定します（FILE の1行目、KOEKI_NEW_PASSWORD、

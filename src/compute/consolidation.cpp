@@ -6,7 +6,9 @@
 #include "store/schema.h"
 #include "util/errors.h"
 #include "util/text.h"
+#include "vouchers/voucher_store.h"
 
+#include <set>
 
 namespace koeki::compute {
 
@@ -285,9 +287,30 @@ ConsolidationResult mergeVouchers(Store& store, const TotalColumns& columns) {
 }
 
 std::optional<std::string> totalProcessingRefusal(Store& store, const core::Session& session) {
-    if (session.currentUnit != 0 || !loadTotalColumns(store).anyIncluded())
+    const TotalColumns columns = loadTotalColumns(store);
+    if (session.currentUnit != 0 || !columns.anyIncluded())
         return std::string(core::kMsgNeedsUnit);
-    return std::nullopt;
+    // An internal-transaction line with unequal sides would be reversed as a whole and leave unit 0
+    // out of balance by the difference: the lines the total takes (common lines and those of the
+    // listed units) must all be equal first.
+    std::set<int> taken{0};
+    for (const auto& c : columns.columns)
+        if (c.unit != kEliminationUnitCode)
+            taken.insert(c.unit);
+    std::vector<vouchers::LinePlace> unequal;
+    for (const auto& place : vouchers::unequalInternalLines(store))
+        if (taken.count(place.unit) && place.number < kEliminationBand)
+            unequal.push_back(place);
+    if (unequal.empty())
+        return std::nullopt;
+    std::string text = std::string(vouchers::kMsgInternalUnequal) +
+                       "。\n次の行の借方と貸方の金額が違いますので、合計処理を行いません。";
+    constexpr std::size_t kNamed = 10;
+    for (std::size_t i = 0; i < unequal.size() && i < kNamed; ++i)
+        text += "\n伝票番号【" + std::to_string(unequal[i].number) + "】の番号【" + std::to_string(unequal[i].subNo) + "】";
+    if (unequal.size() > kNamed)
+        text += "\nほかに " + std::to_string(unequal.size() - kNamed) + " 行";
+    return text;
 }
 
 ConsolidationResult runTotalProcessing(Store& store, core::Session& session) {

@@ -88,8 +88,9 @@ ConsolidationResult mergeVouchers(store::Store& store, const TotalColumns& colum
 
 // The total processing for the stored selection: the merge of the units' rows; unit 0's
 // computation then reads the merged lines (core::forEachTotalLine). Refused with kMsgNeedsUnit when no
-// unit is included (runTotalProcessing throws a Refusal then). Sets session.totalDone; the current
-// unit must be 0.
+// unit is included, and while a line the total takes is on an internal-transaction account with
+// unequal sides (naming the first ten and counting the rest); runTotalProcessing throws a Refusal
+// then and changes nothing but session.totalDone. Sets session.totalDone; the current unit must be 0.
 std::optional<std::string> totalProcessingRefusal(store::Store& store, const core::Session& session);
 ConsolidationResult runTotalProcessing(store::Store& store, core::Session& session);
 // What the main menu tells when the total processing has finished: the total's name and the units

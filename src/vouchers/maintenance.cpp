@@ -140,7 +140,10 @@ void refuseNewViolations(Store& store, const std::map<int, std::optional<std::st
         int now = number;
         if (auto it = renumbered.find(number); it != renumbered.end())
             now = it->second;
-        if (auto violation = voucherRuleViolation(store, readVoucher(store, now)))
+        auto lines = readVoucher(store, now);
+        if (auto line = unequalInternalLineOf(store, lines))
+            throw Refusal(internalLineMessage(number, *line) + "。処理を中断します。何も変更していません。");
+        if (auto violation = voucherRuleViolation(store, lines))
             throw Refusal("伝票番号【" + std::to_string(number) + "】が" + *violation +
                           "状態になりますので、処理を中断します。何も変更していません。");
     }

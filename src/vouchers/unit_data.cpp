@@ -3,6 +3,7 @@
 #include "store/schema.h"
 #include "util/errors.h"
 #include "vouchers/history.h"
+#include "vouchers/voucher_store.h"
 
 #include <filesystem>
 #include <set>
@@ -206,6 +207,12 @@ UnitDataResult importUnitData(Store& store, const core::Session& session, const 
                                      {std::int64_t(unit), low, high}))
         throw Refusal("伝票番号【" + store::asText(r.at(0)) +
                       "】は他の部門の伝票が使っていますので、インポートできません。");
+
+    // The folder's lines pass the rule every writer keeps, judged by this data path's chart.
+    if (auto bad = unequalInternalLines(store, in, unit); !bad.empty()) {
+        std::string more = bad.size() > 1 ? "（ほかに " + std::to_string(bad.size() - 1) + " 行）" : "";
+        throw Refusal(internalLineMessage(bad.front().number, bad.front().subNo) + more + "。インポートできません。");
+    }
 
     UnitDataResult result;
     Transaction tx(store);

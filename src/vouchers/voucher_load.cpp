@@ -5,6 +5,7 @@
 #include "vouchers/voucher_store.h"
 
 #include <filesystem>
+#include <map>
 
 namespace koeki::vouchers {
 
@@ -59,12 +60,14 @@ VoucherLoadResult loadVouchersFromFolder(Store& store, const core::Session& sess
                                 marks + ")");
     std::optional<std::pair<std::int64_t, std::int64_t>> previous; // (unit, source number)
     std::int64_t number = 0;
+    std::map<int, std::int64_t> sourceNumber; // new number → the source folder's
     while (select.step()) {
         std::int64_t unit = store::asInt(select.value(unitAt)), sno = store::asInt(select.value(snoAt));
         if (!previous || *previous != std::make_pair(unit, sno)) {
             number = nextVoucherNumber(store, session.numberingMode, static_cast<int>(unit));
             history.snapshot(static_cast<int>(number));
             previous = {unit, sno};
+            sourceNumber[static_cast<int>(number)] = sno;
             ++result.vouchers;
         }
         insert.reset();
@@ -73,6 +76,11 @@ VoucherLoadResult loadVouchersFromFolder(Store& store, const core::Session& sess
         insert.step();
         ++result.lines;
     }
+    // The loaded lines keep the rule every writer keeps; the transaction is not committed otherwise.
+    for (const auto& place : unequalInternalLines(store))
+        if (auto it = sourceNumber.find(place.number); it != sourceNumber.end())
+            throw Refusal("読込先の" + internalLineMessage(static_cast<int>(it->second), place.subNo) +
+                          "。読み込めません。何も変更していません。");
     history.recordChanges(HistoryOperation::Import);
     tx.commit();
     result.message = std::to_string(result.lines) + kMsgVoucherLoadDone + "\n" + kMsgVoucherLoadTwice;

@@ -336,12 +336,12 @@ reports::Report lineListReport(const core::Session& session, const std::vector<J
 
 CheckResult checkVouchers(Store& store) {
     struct Account {
-        std::optional<int> flgA, flgB, flgD, flgF, flgH;
+        std::optional<int> flgA, flgB, flgD, flgF, flgH, flgG;
     };
     std::map<std::string, Account> accounts;
-    for (const auto& r : store.query("SELECT code, FlgA, FlgB, FlgD, FlgF, FlgH FROM " + q("kamoku")))
+    for (const auto& r : store.query("SELECT code, FlgA, FlgB, FlgD, FlgF, FlgH, FlgG FROM " + q("kamoku")))
         accounts[r.getText("code")] = {optInt(r, "FlgA"), optInt(r, "FlgB"), optInt(r, "FlgD"), optInt(r, "FlgF"),
-                                       optInt(r, "FlgH")};
+                                       optInt(r, "FlgH"), optInt(r, "FlgG")};
     std::set<std::pair<std::string, std::string>> subs;
     for (const auto& r : store.query("SELECT kamoku_CD, hojo_CD FROM " + q("hojokamoku")))
         subs.emplace(r.getText("kamoku_CD"), r.getText("hojo_CD"));
@@ -392,6 +392,16 @@ CheckResult checkVouchers(Store& store) {
                     finding(debit, code, "???", "補助科目が不正です");
             }
         }
+        // The total of the units refuses such a line: it would leave unit 0 out of balance.
+        auto internal = [&](const char* field) {
+            auto it = accounts.find(r.getText(field));
+            return it != accounts.end() && it->second.flgG == 30;
+        };
+        Line line;
+        line.debit = {r.getText("Lcode"), {}, money(r, "Lkingaku"), std::nullopt};
+        line.credit = {r.getText("Rcode"), {}, money(r, "Rkingaku"), std::nullopt};
+        if (unequalInternalLine(line, internal("Lcode"), internal("Rcode")))
+            finding(true, r.getText("Lcode"), r.getText("LHcode"), kMemoInternalUnequal);
     }
     if (!taxRepairs.empty()) {
         Transaction tx(store);

@@ -18,6 +18,8 @@ inline constexpr const char* kMsgCheckClean =
     "点検の結果、不正な伝票はありませんでした。ただし、仕訳の間違いなどは点検の対象外です。";
 inline constexpr const char* kMsgConfirmSaveEdits = "変更したデータを保存しますか。";
 inline constexpr const char* kMsgNoSuchCode = "該当なし";
+// The check's memo for a line on an internal-transaction account whose sides differ.
+inline constexpr const char* kMemoInternalUnequal = "内部取引の貸借不一致";
 
 // One stored line with the names joined (names without blanks).
 struct JournalLine {

@@ -132,10 +132,51 @@ std::string unbalancedMessage(Money debit, Money credit) {
     return std::string(kMsgIncomplete) + "\n貸借差額：" + util::formatAmount(difference);
 }
 
+std::string internalLineMessage(int number, int subNo) {
+    std::string place = "番号【" + std::to_string(subNo) + "】";
+    if (number > 0)
+        place = "伝票番号【" + std::to_string(number) + "】の" + place;
+    return std::string(kMsgInternalUnequal) + "（" + place + "）";
+}
+
+bool unequalInternalLine(const Line& line, bool debitInternal, bool creditInternal) {
+    if (!debitInternal && !creditInternal)
+        return false;
+    return line.debit.code.empty() || line.credit.code.empty() || !line.debit.amount || !line.credit.amount ||
+           *line.debit.amount != *line.credit.amount;
+}
+
+std::vector<LinePlace> unequalInternalLines(Store& chart, Store& lines, std::optional<int> unit) {
+    std::vector<Value> codes;
+    for (const auto& r : chart.query("SELECT code FROM " + q("kamoku") + " WHERE FlgG=30 ORDER BY code"))
+        codes.push_back(r.at(0));
+    std::vector<LinePlace> out;
+    if (codes.empty())
+        return out;
+    std::string marks;
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        marks += (i ? ", ?" : "?") + std::to_string(i + 1);
+    std::vector<Value> params = codes;
+    std::string sql = "SELECT FlgT, SNo, Sub_No FROM " + q("denpyou1") + " WHERE (Lcode IN (" + marks +
+                      ") OR Rcode IN (" + marks +
+                      ")) AND (ifnull(Lcode, '')='' OR ifnull(Rcode, '')='' OR Lkingaku IS NULL OR Rkingaku IS NULL "
+                      "OR Lkingaku<>Rkingaku)";
+    if (unit) {
+        params.push_back(std::int64_t(*unit));
+        sql += " AND FlgT=?" + std::to_string(params.size());
+    }
+    sql += " ORDER BY SNo, Sub_No";
+    for (const auto& r : lines.query(sql, params))
+        out.push_back({static_cast<int>(store::asInt(r.at(0))), static_cast<int>(store::asInt(r.at(1))),
+                       static_cast<int>(store::asInt(r.at(2)))});
+    return out;
+}
+
 ChartFacts ChartFacts::load(Store& store) {
     ChartFacts chart;
-    for (const auto& r : store.query("SELECT code, FlgA, FlgD, A00 FROM " + q("kamoku"))) {
+    for (const auto& r : store.query("SELECT code, FlgA, FlgD, FlgG, A00 FROM " + q("kamoku"))) {
         AccountFacts f;
+        f.internal = !r.isNull("FlgG") && r.getInt("FlgG") == 30;
         if (!r.isNull("FlgA"))
             f.level = static_cast<int>(r.getInt("FlgA"));
         if (!r.isNull("FlgD"))
@@ -220,6 +261,17 @@ std::optional<ValidationFailure> validateWith(Lookup&& lookup, Voucher& v, util:
             if (side->code.empty() == side->amount.has_value())
                 return ValidationFailure{kMsgIncomplete, true, line.subNo};
 
+    for (const auto& line : v.lines) {
+        if (line.empty())
+            continue;
+        auto internal = [&](const Side& side) {
+            const AccountFacts* f = side.code.empty() ? nullptr : lookup(side.code);
+            return f && f->internal;
+        };
+        if (unequalInternalLine(line, internal(line.debit), internal(line.credit)))
+            return ValidationFailure{internalLineMessage(v.number, line.subNo), false, line.subNo};
+    }
+
     if (v.unit == 0) {
         for (const auto& line : v.lines) {
             if (line.debit.code.empty() || line.credit.code.empty())
@@ -255,10 +307,11 @@ std::optional<ValidationFailure> validateVoucher(Store& store, Voucher& v, util:
     auto lookup = [&](const std::string& code) -> const AccountFacts* {
         auto it = facts.find(code);
         if (it == facts.end()) {
-            auto r = store.queryOne("SELECT FlgD, A00 FROM " + q("kamoku") + " WHERE code=?", {code});
+            auto r = store.queryOne("SELECT FlgD, FlgG, A00 FROM " + q("kamoku") + " WHERE code=?", {code});
             std::optional<AccountFacts> f;
             if (r) {
                 f.emplace();
+                f->internal = !r->isNull("FlgG") && r->getInt("FlgG") == 30;
                 if (!r->isNull("FlgD"))
                     f->hasSub = static_cast<int>(r->getInt("FlgD"));
                 f->ratioTotal = static_cast<int>(r->getInt("A00"));
@@ -355,6 +408,21 @@ std::optional<std::string> voucherRuleViolation(Store& store, const std::vector<
     }
     if (debit != credit)
         return "借方と貸方の合計が一致しません";
+    if (unequalInternalLineOf(store, lines))
+        return "内部取引の科目の行の借方と貸方の金額が違う";
+    return std::nullopt;
+}
+
+std::optional<int> unequalInternalLineOf(Store& store, const std::vector<LoadedLine>& lines) {
+    auto internal = [&](const std::string& code) {
+        if (code.empty())
+            return false;
+        auto r = store.queryOne("SELECT 1 FROM " + q("kamoku") + " WHERE code=? AND FlgG=30", {code});
+        return r.has_value();
+    };
+    for (const auto& l : lines)
+        if (unequalInternalLine(l.line, internal(l.line.debit.code), internal(l.line.credit.code)))
+            return l.line.subNo;
     return std::nullopt;
 }
 

@@ -23,6 +23,10 @@ std::string unbalancedMessage(util::Money debit, util::Money credit);
 inline constexpr const char* kMsgConfirmRangeDelete = "指定した範囲の伝票を削除します。";
 inline constexpr const char* kMsgConfirmRenumber = "伝票番号を日付順に付け直します。";
 inline constexpr const char* kMsgAmountTooLarge = "金額が大きすぎます。金額は13桁（10兆円未満）までです。";
+inline constexpr const char* kMsgInternalUnequal = "内部取引の科目の行は借方と貸方を同じ金額にしてください";
+// kMsgInternalUnequal with the place of the line: "…（伝票番号【10038】の番号【1】）", or only the
+// line while the voucher has no number.
+std::string internalLineMessage(int number, int subNo);
 
 struct VoucherListEntry {
     int number;
@@ -53,6 +57,7 @@ struct AccountFacts {
     std::optional<int> level;  // FlgA: 0 a posting account, else a total or heading
     std::optional<int> hasSub; // FlgD: 1 when the account has sub-accounts
     int ratioTotal = 0;        // A00
+    bool internal = false;     // FlgG 30: an internal-transaction account
     std::set<std::string> subCodes; // its sub-accounts (hojokamoku)
 };
 
@@ -71,8 +76,26 @@ private:
 // or heading row, a sub-account the account does not have. nullopt when the side is fine.
 std::optional<std::string> chartRefusal(const ChartFacts& chart, const Side& side);
 
+// A line on an internal-transaction account must carry both sides with equal amounts: the total of
+// the units reverses such a line as a whole, and only an equal line reverses without leaving unit 0
+// out of balance. True when the line breaks that (one side empty counts as unequal).
+bool unequalInternalLine(const Line& line, bool debitInternal, bool creditInternal);
+
+// Where a stored line is.
+struct LinePlace {
+    int unit = 0, number = 0, subNo = 0;
+};
+// The stored lines of `lines`' denpyou1 that break the rule above, in key order, judged by the
+// internal-transaction accounts of `chart`'s data path; `unit` takes one unit's lines only.
+std::vector<LinePlace> unequalInternalLines(store::Store& chart, store::Store& lines,
+                                            std::optional<int> unit = std::nullopt);
+inline std::vector<LinePlace> unequalInternalLines(store::Store& store) {
+    return unequalInternalLines(store, store);
+}
+
 // Checks a voucher before it is written (date, amounts of at most 13 digits, sub-accounts, complete
-// sides, the rules of a common voucher, debits equal to credits) and tidies it: sub-account codes
+// sides, equal sides on internal-transaction accounts, the rules of a common voucher, debits equal
+// to credits) and tidies it: sub-account codes
 // of accounts without sub-accounts are cleared. Every writer of vouchers goes through this.
 std::optional<ValidationFailure> validateVoucher(store::Store& store, Voucher& v, util::Date fiscalStart);
 // The same against a chart loaded once (bulk writers).
@@ -88,10 +111,14 @@ int saveVoucher(store::Store& store, const Voucher& v, bool isNew, int numbering
                 const std::string& source = "伝票入力", HistoryWriter* history = nullptr);
 
 // What breaks the rules of a saved voucher, or nullopt: all lines share number, date, unit and marks;
-// a side has a code exactly when it has an amount; debits equal credits; sub-account codes are
+// a side has a code exactly when it has an amount; debits equal credits; a line on an
+// internal-transaction account has equal sides; sub-account codes are
 // there exactly for accounts with sub-accounts; a common voucher's lines with both codes are
 // simple and use an account whose percentages total 100.
 std::optional<std::string> voucherRuleViolation(store::Store& store, const std::vector<LoadedLine>& lines);
+// The first line of a saved voucher on an internal-transaction account with unequal sides (its
+// Sub_No), or nullopt.
+std::optional<int> unequalInternalLineOf(store::Store& store, const std::vector<LoadedLine>& lines);
 
 // One transaction each, with the history of every voucher deleted. Returns the lines deleted.
 void deleteVoucher(store::Store& store, int number, const std::string& source = "伝票入力");

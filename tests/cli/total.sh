@@ -56,6 +56,46 @@ grep -q '^"10120","　　　普通預金",2922142,3022142,5944284,0,5944284$' "$
 pdftotext -layout "$home/bd.pdf" "$home/bd.txt"
 [ "$(grep -c "受取会費" "$home/bd.txt")" -ge 2 ] || fail "names on every page group"
 "$cli" --home "$home" report --list | grep -q "^unit-breakdown	" || fail "report --list names the breakdown"
+
+# A receipt from unit 1 net of a fee, written on one line of the internal-transaction account: the
+# check lists it, the total refuses naming it and changes nothing, and no writer lets another in.
+sqlite3 "$db" "INSERT INTO denpyou1 (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, tekiyou1, FlgT, FlgW) VALUES
+  (902, 1, 20160720, '61000', '10120', 212300, 212300, '繰出', 1, 1),
+  (903, 1, 20160722, '50150', '61000', 2790, 212300, '繰入', 2, 1),
+  (903, 2, 20160722, '10110', NULL, 209510, NULL, '繰入', 2, 1)"
+if "$cli" --home "$home" check-vouchers >"$home/check.txt"; then fail "the check passed an unequal internal line"; fi
+grep -q '^2,903,1,2016-07-22,50150,,61000,,内部取引の貸借不一致$' "$home/check.txt" \
+  || fail "check listing: $(cat "$home/check.txt")"
+work() { "$cli" --home "$home" dump kamoku | md5sum; sqlite3 "$db" "SELECT * FROM BUMON ORDER BY code" | md5sum; }
+before=$(work)
+if "$cli" --home "$home" total --units 1,2 --subtotal 3:2 --name 法人全体 2>"$home/err"; then fail "total with an unequal internal line"; fi
+grep -q "内部取引の科目の行は借方と貸方を同じ金額にしてください" "$home/err" || fail "total refusal: $(cat "$home/err")"
+grep -q "伝票番号【903】の番号【1】" "$home/err" || fail "total refusal names the line: $(cat "$home/err")"
+if "$cli" --home "$home" compute --unit 0 2>/dev/null; then fail "unit 0 computed with an unequal internal line"; fi
+[ "$(work)" = "$before" ] || fail "the refused total changed the work tables or the selection"
+
+lines=$(sqlite3 "$db" "SELECT count(*) FROM denpyou1")
+printf '1,1,"2016/07/25","50150","61000",,,100,300,"a","",,,2,,,0\r\n1,2,"2016/07/25","10110",,,,200,,"a","",,,2,,,0\r\n' > "$home/in.csv"
+if "$cli" --home "$home" import-vouchers "$home/in.csv" 2>"$home/err"; then fail "import of an unequal internal line"; fi
+grep -q "内部取引の科目の行は借方と貸方を同じ金額にしてください" "$home/err" || fail "import refusal: $(cat "$home/err")"
+sqlite3 "$db" "INSERT INTO denpyou1 (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, tekiyou1, FlgT) VALUES
+  (904, 1, 20160726, '50150', '40920', 100, 300, '雑収益', 2), (904, 2, 20160726, '10110', NULL, 200, NULL, '雑収益', 2)"
+if "$cli" --home "$home" maintenance replace-code --from 40920 --to 61000 2>"$home/err"; then fail "replacement onto an unequal internal line"; fi
+grep -q "内部取引の科目の行は借方と貸方を同じ金額にしてください（伝票番号【904】の番号【1】）" "$home/err" \
+  || fail "replacement refusal: $(cat "$home/err")"
+sqlite3 "$db" "DELETE FROM denpyou1 WHERE SNo=904"
+[ "$(sqlite3 "$db" "SELECT count(*) FROM denpyou1")" = "$lines" ] || fail "a refused writer changed the vouchers"
+
+# Entered as two simple lines the receipt totals and unit 0 balances.
+sqlite3 "$db" "DELETE FROM denpyou1 WHERE SNo=903"
+sqlite3 "$db" "INSERT INTO denpyou1 (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, tekiyou1, FlgT, FlgW) VALUES
+  (903, 1, 20160722, '10110', '61000', 209510, 209510, '繰入', 2, 1),
+  (903, 2, 20160722, '50150', '61000', 2790, 2790, '振込手数料', 2, 1)"
+"$cli" --home "$home" check-vouchers >/dev/null || fail "the check still lists the receipt"
+"$cli" --home "$home" total --units 1,2 --subtotal 3:2 --name 法人全体 >/dev/null
+"$cli" --home "$home" compute --unit 0 >/dev/null
+[ "$(val 19000 30)" = "$(val 30990 30)" ] || fail "unit 0 out of balance: $(val 19000 30) / $(val 30990 30)"
+
 if "$cli" --home "$home" total --units 1,7 2>/dev/null; then fail "unregistered unit accepted"; fi
 if "$cli" --home "$home" total --units 1 --subtotal 1:2 2>/dev/null; then fail "unit given twice accepted"; fi
 echo "cli total: ok"

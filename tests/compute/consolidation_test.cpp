@@ -163,6 +163,39 @@ TEST(ConsolidationTest, EliminationChangesUnitZeroByTheEliminatedLinesOnly) {
     EXPECT_NE(plain["k50240"], zero["k50240"]);
 }
 
+// Transfers between units in both directions, one of them received net of a fee and entered as two
+// simple lines on the internal-transaction account: unit 0's balance sheet balances and its funds
+// statement carries forward the working capital, with the counter-accounts reversed and with an
+// offset account taking the reversals.
+TEST(ConsolidationTest, UnitZeroBalancesWithTransfersBothWaysWithAndWithoutAnOffsetAccount) {
+    for (bool offset : {false, true}) {
+        SCOPED_TRACE(offset ? "offset account" : "no offset account");
+        Year y(1, true);
+        if (offset)
+            y.s.exec(R"(UPDATE "AAA"."kamoku" SET FlgH=130 WHERE code='60230')");
+        y.s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT, FlgW) VALUES
+                    (90001, 1, 20160720, '61000', '10120', 212300, 212300, 1, 1),
+                    (90002, 1, 20160722, '10110', '61000', 209510, 209510, 2, 1),
+                    (90002, 2, 20160722, '50150', '61000', 2790, 2790, 2, 1))");
+        ASSERT_EQ(y.one(R"(SELECT count(DISTINCT FlgT) FROM "AAA"."denpyou1" WHERE Lcode='61000')"), 3);
+        ASSERT_EQ(y.one(R"(SELECT count(DISTINCT FlgT) FROM "AAA"."denpyou1" WHERE Rcode='61000')"), 3);
+        Date from = Date::fromYmd(2016, 4, 1), to = Date::fromYmd(2017, 3, 31);
+        auto result = y.total();
+        EXPECT_GT(result.eliminationLines, 0);
+        for (bool marked : {false, true}) {
+            y.session.eliminateMarked = marked;
+            auto zero = y.unitZero(from, to);
+            y.expectBalanced();
+            EXPECT_EQ(zero["k61000"].closing, 0);
+            EXPECT_EQ(y.one(R"(SELECT "残高合計" FROM "WWW"."kamoku2" WHERE code='#0020' ORDER BY SNo LIMIT 1)"),
+                      y.one(R"(SELECT sum(CASE WHEN FlgC=0 THEN "残高合計" ELSE -"残高合計" END) FROM "WWW"."kamoku"
+                               WHERE FlgG=1 AND FlgA=0)"));
+            if (offset)
+                EXPECT_EQ(zero["k60230"].closing, 0); // both directions cancel on the offset account
+        }
+    }
+}
+
 // The small rules, on a hand-made data path.
 struct MergeTest : ::testing::Test {
     test::Installation inst;
@@ -267,6 +300,61 @@ TEST_F(MergeTest, TotalDialogStoresTheSelectionAndTheName) {
     EXPECT_EQ(compute::totalProcessingRefusal(s, session), std::string(core::kMsgNeedsUnit));
     EXPECT_THROW(compute::runTotalProcessing(s, session), Refusal);
     EXPECT_FALSE(session.totalDone);
+}
+
+// A stored line on the internal-transaction account with unequal sides (a receipt net of a fee) used
+// to be merged and reversed as a whole, printing unit 0 out of balance by the difference. The total
+// now refuses, names the lines, and leaves the previous total's tables as they were.
+TEST_F(MergeTest, TotalRefusesUnequalInternalLinesAndChangesNothing) {
+    auto& session = inst.session;
+    compute::runTotalProcessing(s, session);
+    ASSERT_TRUE(session.totalDone);
+    auto snapshot = [&] {
+        std::vector<std::vector<store::Value>> rows;
+        for (const char* t : {"kamoku", "kamoku2", "hojokamoku", "Bumonbetu", "Bumonbetu2", "denpyou1", "head"})
+            for (const auto& r : s.query(std::string(R"(SELECT * FROM "WWW".")") + t + "\" ORDER BY rowid"))
+                rows.push_back(r.values());
+        for (const auto& r : s.query(R"(SELECT * FROM "AAA"."BUMON" ORDER BY code)"))
+            rows.push_back(r.values());
+        return rows;
+    };
+    const auto before = snapshot();
+    s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT) VALUES
+              (20005, 1, 20160722, '50100', '61000', 2790, 212300, 2), (20005, 2, 20160722, '10100', NULL, 209510, NULL, 2),
+              (40005, 1, 20160722, '61000', NULL, 500, NULL, 4), (40005, 2, 20160722, NULL, '10100', NULL, 500, 4))");
+    auto refusal = compute::totalProcessingRefusal(s, session);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("内部取引の科目の行は借方と貸方を同じ金額にしてください"), std::string::npos);
+    EXPECT_NE(refusal->find("伝票番号【20005】の番号【1】"), std::string::npos) << *refusal;
+    EXPECT_EQ(refusal->find("40005"), std::string::npos) << "unit 4 is not in the total";
+    try {
+        compute::runTotalProcessing(s, session);
+        ADD_FAILURE() << "the total ran";
+    } catch (const Refusal& r) {
+        EXPECT_EQ(std::string(r.what()), *refusal);
+    }
+    EXPECT_FALSE(session.totalDone);
+    EXPECT_EQ(snapshot(), before);
+
+    // Many lines: the first ten and a count of the rest.
+    for (int n = 1; n <= 11; ++n)
+        s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT) VALUES
+                  (?, 1, 20160723, '10100', '61000', 100, 90, 1))",
+               {std::int64_t(10100 + n)});
+    refusal = compute::totalProcessingRefusal(s, session);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("伝票番号【10110】"), std::string::npos);
+    EXPECT_EQ(refusal->find("伝票番号【10111】"), std::string::npos);
+    EXPECT_NE(refusal->find("ほかに 2 行"), std::string::npos) << *refusal;
+
+    // Entered as simple lines of equal sides, the total runs again.
+    s.exec(R"(DELETE FROM "AAA"."denpyou1" WHERE SNo BETWEEN 10101 AND 10111)");
+    s.exec(R"(DELETE FROM "AAA"."denpyou1" WHERE SNo=20005)");
+    s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT) VALUES
+              (20005, 1, 20160722, '10100', '61000', 209510, 209510, 2), (20005, 2, 20160722, '50100', '61000', 2790, 2790, 2))");
+    EXPECT_FALSE(compute::totalProcessingRefusal(s, session));
+    compute::runTotalProcessing(s, session);
+    EXPECT_TRUE(session.totalDone);
 }
 
 } // namespace

@@ -253,6 +253,23 @@ TEST_F(CashBookTest, OneSaveIsOneTransaction) {
     EXPECT_EQ(loadCashBook(s, cash).size(), 2u);
 }
 
+// A cash-book row is saved with the rest of its voucher, so a voucher holding a line on the
+// internal-transaction account with unequal sides (written before the rule) is refused, naming that
+// line, and stays as it was.
+TEST_F(CashBookTest, AVoucherWithAnUnequalInternalLineIsRefused) {
+    s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT, FlgW) VALUES
+              (10038, 1, 20160510, '50150', '61000', 2790, 212300, 1, 0),
+              (10038, 2, 20160510, '10120', NULL, 209510, NULL, 1, 0))");
+    s.exec(R"(UPDATE "AAA"."denpyou1" SET LHcode='001' WHERE SNo=10038 AND Sub_No=2)");
+    try {
+        saveCashBookRow(s, inst.session, cash, row(Date::fromYmd(2016, 5, 10), "50190", {}, 100), 10038);
+        ADD_FAILURE() << "saved";
+    } catch (const Refusal& r) {
+        EXPECT_NE(std::string(r.what()).find(internalLineMessage(10038, 1)), std::string::npos) << r.what();
+    }
+    EXPECT_EQ(store::asInt(s.queryOne(R"(SELECT count(*) FROM "AAA"."denpyou1" WHERE SNo=10038)")->at(0)), 2);
+}
+
 TEST_F(CashBookTest, FurtherLinesShareTheVoucherUpToTwenty) {
     auto first = saveCashBookRow(s, inst.session, cash, row(Date::fromYmd(2016, 4, 10), "50190", {}, 100));
     auto second = saveCashBookRow(s, inst.session, cash, row(Date::fromYmd(2016, 4, 10), "50200", {}, 200), first.number);

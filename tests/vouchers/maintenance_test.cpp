@@ -156,6 +156,25 @@ TEST_F(MaintenanceTest, RefusalsChangeNothing) {
     }
 }
 
+// A code replacement that puts the internal-transaction account on a compound line (a receipt net
+// of a fee) is refused, naming the voucher and line; the same replacement on simple lines is fine.
+TEST_F(MaintenanceTest, ReplacementOntoAnUnequalInternalLineIsRefused) {
+    s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT, FlgW) VALUES
+              (90038, 1, 20160722, '50150', '40920', 2790, 212300, 2, 0),
+              (90038, 2, 20160722, '10110', NULL, 209510, NULL, 2, 0))");
+    std::string original = dump();
+    try {
+        vouchers::replaceCodes(s, {{"40920", "", "61000", ""}});
+        ADD_FAILURE() << "replaced";
+    } catch (const Refusal& r) {
+        EXPECT_EQ(std::string(r.what()), vouchers::internalLineMessage(90038, 1) +
+                                             "。処理を中断します。何も変更していません。");
+    }
+    EXPECT_EQ(dump(), original);
+    s.exec(R"(DELETE FROM "AAA"."denpyou1" WHERE SNo=90038)");
+    EXPECT_GT(vouchers::replaceCodes(s, {{"40920", "", "61000", ""}}).lines, 0);
+}
+
 TEST_F(MaintenanceTest, MovingVouchersMovesTheFiguresAndKeepsTheCombinedTotal) {
     auto before = figures();
     auto total = combined();

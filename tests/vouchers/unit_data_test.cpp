@@ -113,6 +113,7 @@ TEST_F(UnitDataTest, AFolderThatDoesNotFitIsRefusedWithNothingChanged) {
         const char* name;
         std::function<void()> prepare;
         int unit;
+        const char* phrase = ""; // a part of the message, when it matters
     };
     store::Store f;
     f.attach(store::Db::AAA, out(), true);
@@ -123,13 +124,24 @@ TEST_F(UnitDataTest, AFolderThatDoesNotFitIsRefusedWithNothingChanged) {
          [&] { f.exec(R"(UPDATE "AAA"."denpyou1" SET SNo=SNo+10000 WHERE SNo=(SELECT max(SNo) FROM "AAA"."denpyou1"))"); },
          2},
         {"another fiscal year", [&] { f.exec(R"(UPDATE "AAA"."Head" SET "会計期首"=20150401)"); }, 2},
+        {"an internal-transaction line with unequal sides",
+         [&] {
+             f.exec(R"(UPDATE "AAA"."denpyou1" SET Rcode='61000', RHcode=NULL, Rkingaku=Lkingaku + 1
+                       WHERE FlgT=2 AND Sub_No=1 AND SNo=(SELECT min(SNo) FROM "AAA"."denpyou1" WHERE FlgT=2))");
+         },
+         2, "内部取引の科目の行は借方と貸方を同じ金額にしてください（伝票番号【20001】の番号【1】）"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         vouchers::exportUnitData(a.s, a.session, out(), {2});
         c.prepare();
         std::string before = b.everything();
-        EXPECT_THROW(vouchers::importUnitData(b.s, b.session, out(), c.unit), Refusal);
+        try {
+            vouchers::importUnitData(b.s, b.session, out(), c.unit);
+            ADD_FAILURE() << "imported";
+        } catch (const Refusal& r) {
+            EXPECT_NE(std::string(r.what()).find(c.phrase), std::string::npos) << r.what();
+        }
         EXPECT_EQ(b.everything(), before);
         b.s.exec(R"(UPDATE "AAA"."kamoku" SET code='50120' WHERE code='50121')");
     }

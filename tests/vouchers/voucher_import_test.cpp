@@ -26,6 +26,7 @@ struct VoucherImportTest : ::testing::Test {
         s.exec(R"(INSERT INTO "AAA"."kamoku" (code, "科目名", FlgA, FlgB, FlgD, A00) VALUES
                   ('10110', '現金', 0, 1, NULL, 100), ('10210', '普通預金', 0, 1, 1, 0),
                   ('50100', '消耗品費', 0, 2, NULL, 100), ('90000', '流動資産合計', 3, 1, NULL, 0))");
+        s.exec(R"(INSERT INTO "AAA"."kamoku" (code, "科目名", FlgA, FlgB, FlgG, A00) VALUES ('61000', '他会計振替額', 0, 2, 30, 0))");
         s.exec(R"(INSERT INTO "AAA"."hojokamoku" (kamoku_CD, hojo_CD, "補助科目名") VALUES ('10210', '001', 'みどり銀行'))");
         s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, tekiyou1, FlgT, FlgW)
                   VALUES (10001, 1, 20160405, '50100', '10110', 500, 500, '既存', 1, 0),
@@ -155,6 +156,10 @@ TEST_F(VoucherImportTest, EveryBadFileIsRefusedNamingTheLineAndChangesNothing) {
          ImportMode::Append, 1, "伝票番号 7 "},
         {"one sequence: another unit's voucher", "20001,1,\"2016/04/10\",\"50100\",\"10110\",,,1,1,\"\",\"\",,,1,,,0\r\n",
          ImportMode::Sync, 1, "会計 2", false, 0},
+        {"internal-transaction line with unequal sides",
+         good(10002) + "10003,1,\"2016/04/10\",\"50100\",\"61000\",,,2790,212300,\"a\",\"\",,,1,,,0\r\n"
+                       "10003,2,\"2016/04/10\",\"10110\",,,,209510,,\"a\",\"\",,,1,,,0\r\n",
+         ImportMode::Sync, 2, "内部取引の科目の行は借方と貸方を同じ金額にしてください（伝票番号【10003】の番号【1】）"},
         {"unregistered unit", "5,1,\"2016/04/10\",\"50100\",\"10110\",,,1,1,\"\",\"\",,,7,,,0\r\n", ImportMode::Append,
          1, "会計 7", false, 0},
     };

@@ -51,7 +51,22 @@ TEST(VoucherLoadTest, EachSourceVoucherTakesTheNextNumberOfItsUnit) {
                                      Date::fromYmd(2016, 5, 31));
     EXPECT_EQ(numbers(office.store, "FlgT=3"), "30001/1=300 30002/1=300 ");
 
+    // A line on the internal-transaction account with unequal sides is not let in.
+    office.store.exec(R"(INSERT INTO "AAA"."kamoku" (code, "科目名", FlgA, FlgB, FlgG) VALUES ('61000', '他会計振替額', 0, 2, 30))");
+    daily.store.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT, FlgW)
+                        VALUES (20018, 1, 20160520, '50110', '61000', 2790, 212300, 2, 0),
+                               (20018, 2, 20160520, '10110', NULL, 209510, NULL, 2, 0))");
     std::string before = numbers(office.store, "1=1");
+    try {
+        vouchers::loadVouchersFromFolder(office.store, office.session, daily.home() + "2016/", Date::fromYmd(2016, 5, 1),
+                                         Date::fromYmd(2016, 5, 31));
+        ADD_FAILURE() << "loaded";
+    } catch (const Refusal& e) {
+        EXPECT_EQ(std::string(e.what()), "読込先の内部取引の科目の行は借方と貸方を同じ金額にしてください（伝票番号【20018】の番号【1】）。"
+                                         "読み込めません。何も変更していません。");
+    }
+    EXPECT_EQ(numbers(office.store, "1=1"), before);
+
     EXPECT_THROW(vouchers::loadVouchersFromFolder(office.store, office.session, office.home() + "2016/",
                                                   Date::fromYmd(2016, 5, 1), Date::fromYmd(2016, 5, 31)),
                  Refusal);

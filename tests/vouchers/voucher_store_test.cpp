@@ -109,6 +109,73 @@ TEST_F(VoucherStoreTest, ValidationMessagesInOrder) {
     EXPECT_EQ(ok.lines[0].debit.subCode, "");
 }
 
+// A line on an internal-transaction account with unequal sides (a receipt from another unit net of
+// a fee on one line) used to be saved; the total of the units reversed it as a whole and left unit
+// 0's balance sheet out of balance by the difference.
+TEST_F(VoucherStoreTest, InternalTransactionLinesCarryEqualSides) {
+    s.exec(R"(INSERT INTO "AAA"."kamoku" (code, "科目名", FlgA, FlgB, FlgG, A00) VALUES
+              ('61000', '他会計振替額', 0, 2, 30, 0), ('61010', '他会計振替額２', 0, 2, 30, 0))");
+    const std::string refused = internalLineMessage(10038, 1);
+    EXPECT_EQ(refused, "内部取引の科目の行は借方と貸方を同じ金額にしてください（伝票番号【10038】の番号【1】）");
+    struct Case {
+        const char* what;
+        std::vector<Line> lines;
+        std::optional<int> refusedLine; // the line named, or nullopt when the voucher is fine
+    } cases[] = {
+        {"equal", {line(1, "10110", 212300, "61000", 212300)}, std::nullopt},
+        {"the net receipt as two simple lines",
+         {line(1, "10110", 209510, "61000", 209510), line(2, "50100", 2790, "61000", 2790)}, std::nullopt},
+        {"unequal (the fee on the same line)",
+         {line(1, "50100", 2790, "61000", 212300), line(2, "10110", 209510, "", std::nullopt)}, 1},
+        {"one side empty", {line(1, "10110", 100, "50100", 100), line(2, "61000", 50, "", std::nullopt),
+                            line(3, "", std::nullopt, "10110", 50)}, 2},
+        {"debit side empty",
+         {line(1, "", std::nullopt, "61000", 100), line(2, "10110", 100, "", std::nullopt)}, 1},
+        {"both sides internal, equal", {line(1, "61000", 100, "61010", 100)}, std::nullopt},
+        {"both sides internal, unequal",
+         {line(1, "61000", 100, "61010", 80), line(2, "", std::nullopt, "10110", 20)}, 1},
+        // Ordinary accounts may still carry compound lines.
+        {"not internal, unequal", {line(1, "50100", 100, "10110", 70), line(2, "", std::nullopt, "10110", 30)},
+         std::nullopt},
+    };
+    for (auto& c : cases) {
+        auto v = voucher(1, c.lines);
+        v.number = 10038;
+        auto failure = validateVoucher(s, v, start);
+        auto chartFailure = validateVoucher(ChartFacts::load(s), v, start);
+        if (!c.refusedLine) {
+            EXPECT_FALSE(failure) << c.what << ": " << failure->message;
+            EXPECT_FALSE(chartFailure) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(failure && chartFailure) << c.what;
+        EXPECT_EQ(failure->message, internalLineMessage(10038, *c.refusedLine)) << c.what;
+        EXPECT_EQ(failure->row, *c.refusedLine) << c.what;
+        EXPECT_EQ(chartFailure->message, failure->message) << c.what;
+    }
+    // A new voucher has no number yet: only the line is named.
+    auto v = voucher(1, {line(1, "50100", 2790, "61000", 212300), line(2, "10110", 209510, "", std::nullopt)});
+    EXPECT_EQ(validateVoucher(s, v, start)->message,
+              "内部取引の科目の行は借方と貸方を同じ金額にしてください（番号【1】）");
+
+    // Stored lines: the ones that break the rule, in key order, per unit when asked.
+    s.exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT) VALUES
+              (20001, 1, 20160410, '50100', '61000', 2790, 212300, 2), (20001, 2, 20160410, '10110', NULL, 209510, NULL, 2),
+              (10001, 1, 20160410, '61000', '10110', 500, 500, 1), (10002, 1, 20160410, '61000', NULL, 70, NULL, 1),
+              (10002, 2, 20160410, NULL, '10110', NULL, 70, 1), (10003, 1, 20160410, '50100', '10110', 90, 60, 1))");
+    auto places = [](const std::vector<LinePlace>& v) {
+        std::vector<std::vector<int>> out;
+        for (const auto& p : v)
+            out.push_back({p.unit, p.number, p.subNo});
+        return out;
+    };
+    EXPECT_EQ(places(unequalInternalLines(s)), (std::vector<std::vector<int>>{{1, 10002, 1}, {2, 20001, 1}}));
+    EXPECT_EQ(places(unequalInternalLines(s, s, 2)), (std::vector<std::vector<int>>{{2, 20001, 1}}));
+    EXPECT_EQ(unequalInternalLineOf(s, readVoucher(s, 20001)), 1);
+    EXPECT_FALSE(unequalInternalLineOf(s, readVoucher(s, 10001)));
+    EXPECT_TRUE(voucherRuleViolation(s, readVoucher(s, 10002)));
+}
+
 TEST_F(VoucherStoreTest, SaveReadCorrectAndEmpty) {
     auto v = voucher(2, {line(1, "50100", 1200, "10110", 1200, "", "文具"), line(5, "50200", 800, "10110", 800)});
     v.adjusting = true;
