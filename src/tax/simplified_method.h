@@ -100,7 +100,7 @@ reports::Report simplifiedListReport(const SimplifiedAggregate& a, const reports
 reports::Report simplifiedFiguresReport(const SimplifiedAggregate& a, const SimplifiedComputation& c,
                                         const reports::Heading& heading);
 
-inline constexpr const char* kReferenceCaption = "参考（売上に含めない科目：費用・資産・負債等の税区分）";
+inline constexpr const char* kReferenceCaption = "参考（売上に含めない科目）";
 
 // "仕入率90％" for class 1 …; reduced classes add "（軽減）"; empty for none and class 0.
 std::string simplifiedClassText(std::optional<int> taxClass);
