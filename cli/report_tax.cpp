@@ -57,13 +57,13 @@ reports::Report consumptionTaxSimplified(Context& ctx) {
                            "--view には figures、accounts、lines のいずれかを指定してください。");
     auto [from, to] = computeUnit(ctx, /*writes=*/false);
     auto a = tax::runSimplified(ctx.store, ctx.session, from, to);
-    auto c = tax::computeSimplified(a, ctx.args.flag("--two-tenths"));
     if (view == View::Lines)
         return tax::simplifiedListReport(a, tax::taxReportHeading(ctx.store, ctx.session, "簡易消費税計算（２）", from, to));
+    auto c = tax::computeSimplified(a, ctx.args.flag("--two-tenths"));
     auto heading = tax::taxReportHeading(ctx.store, ctx.session, "簡易消費税計算（１）", from, to);
     if (view == View::Accounts)
         return tax::simplifiedSummaryReport(a, c, heading);
-    return tax::simplifiedFiguresReport(c, heading);
+    return tax::simplifiedFiguresReport(a, c, heading);
 }
 
 const ReportRegistrar general({"consumption-tax",

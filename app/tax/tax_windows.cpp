@@ -301,6 +301,10 @@ SimplifiedTaxWindow::SimplifiedTaxWindow(AppContext& ctx, QWidget* parent) : QDi
     reason_ = new QLabel(this);
     reason_->setWordWrap(true);
     layout->addWidget(reason_);
+    result_ = new QLabel(this);
+    result_->setObjectName(QStringLiteral("result"));
+    result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(result_);
     auto* buttons = new QHBoxLayout;
     run_ = runButton(this);
     auto* close = makeButton(QStringLiteral("閉じる"), QStringLiteral("close"), this);
@@ -339,6 +343,22 @@ void SimplifiedTaxWindow::run() {
             auto a = tax::runSimplified(ctx_.store, ctx_.session, from, to);
             core::rateForDate(ctx_.session, from);
             auto c = tax::computeSimplified(a, twoTenths_->isChecked());
+            QStringList lines;
+            if (!c.ways.empty()) {
+                lines << QStringLiteral("控除対象仕入税額の計算方法（有利な方法を採用）");
+                for (const auto& w : c.ways)
+                    lines << QStringLiteral("　%1　%2円%3")
+                                 .arg(QString::fromStdString(w.caption), QString::fromStdString(tax::yenText(w.deduction)),
+                                      w.chosen ? QStringLiteral("　【採用】") : QString());
+            }
+            QStringList references;
+            for (const auto& acc : a.accounts)
+                if (!acc.sales)
+                    references << QString::fromStdString(acc.name + "（" + acc.code + "）");
+            if (!references.isEmpty())
+                lines << QString::fromUtf8(tax::kReferenceCaption) + QStringLiteral("：") +
+                             references.join(QStringLiteral("、"));
+            result_->setText(lines.join(QLatin1Char('\n')));
             switch (choice_->checkedId()) {
             case 1:
                 report = tax::simplifiedListReport(
@@ -346,7 +366,7 @@ void SimplifiedTaxWindow::run() {
                 break;
             case 2:
                 report = tax::simplifiedFiguresReport(
-                    c, tax::taxReportHeading(ctx_.store, ctx_.session, "簡易消費税　納税額の計算", from, to));
+                    a, c, tax::taxReportHeading(ctx_.store, ctx_.session, "簡易消費税　納税額の計算", from, to));
                 break;
             default:
                 report = tax::simplifiedSummaryReport(

@@ -96,6 +96,8 @@ public:
     QButtonGroup* choice() const { return choice_; }
     QCheckBox* twoTenths() const { return twoTenths_; }
     QLabel* twoTenthsReason() const { return reason_; }
+    // After a run: the ways of taking the deemed ratios with the one used, and the 参考 accounts.
+    QLabel* result() const { return result_; }
     void run();
 
 private:
@@ -106,6 +108,7 @@ private:
     QButtonGroup* choice_;
     QCheckBox* twoTenths_;
     QLabel* reason_;
+    QLabel* result_;
     QPushButton* run_;
 };
 

@@ -268,24 +268,31 @@ AccountTaxRow accountSums(const GeneralAggregate& a, int flgC) {
 
 namespace {
 
-// T(M(a × n / f)): the purchase tax (national part) in a tax-included amount.
-std::int64_t nationalPart(std::int64_t a, const TaxRate& r) {
-    return truncT(roundM(frac(Wide(a) * r.nationalNum * 100, Wide(r.nationalDen) * r.factorPercent)));
+// T(M(a × n / f × share)): the purchase tax (national part) in a tax-included amount, of which the
+// share in percent is deductible, in one step as the return's attached table computes it.
+std::int64_t nationalPart(std::int64_t a, const TaxRate& r, int share = 100) {
+    return truncT(roundM(frac(Wide(a) * r.nationalNum * share, Wide(r.nationalDen) * r.factorPercent)));
 }
 
-// T(v × ratio), the ratio in ten-thousandths.
-std::int64_t byRatio(std::int64_t v, std::int64_t ratio) {
-    return truncT(frac(Wide(v) * ratio, 10000));
+// T(v × ratio) with the ratio as an exact fraction: a ratio rounded to four decimals would move
+// the deduction by yen on large purchases.
+std::int64_t byRatio(std::int64_t v, Fraction ratio) {
+    return truncT(times(frac(v), ratio));
+}
+
+// num / den exactly, 0 when the denominator is not above 0.
+Fraction ratioOf(std::int64_t num, std::int64_t den) {
+    return den > 0 ? frac(num, den) : frac(0);
 }
 
 // The deductible national purchase tax of a generation's purchases: column 0 (5), 1 (6), 2 both;
-// a purchase without a qualified invoice counts at its transitional share.
+// purchases without a qualified invoice count at their transitional share, from the summed amount
+// of each share, cut to the yen once.
 std::int64_t purchaseTax(const GenerationSums& g, int column, const TaxRate& r) {
     std::int64_t sum = 0;
     for (const auto& [share, p] : g.purchases) {
         std::int64_t amount = column == 2 ? p[0] + p[1] : p[static_cast<std::size_t>(column)];
-        std::int64_t tax = nationalPart(amount, r);
-        sum += share == 100 ? tax : truncT(frac(Wide(tax) * share, 100));
+        sum += nationalPart(amount, r, share);
     }
     return sum;
 }
@@ -334,10 +341,12 @@ GeneralComputation computeGeneral(const GeneralAggregate& a, DeductionMethod met
     if (int months = periodMonths(a.from, a.to); months < 12)
         c.annualSales = c.f1b * 12 / months;
     c.over500m = a.from >= kFullDeductionLimitFrom && c.annualSales > kFullDeductionSalesLimit;
-    c.x95 = c.x >= 9500 && !c.over500m;
-    c.yOver5 = c.y > 500;
-    const std::int64_t x = c.x95 ? 10000 : c.x;
-    const std::int64_t z = c.yOver5 ? c.z : 0;
+    // The thresholds compare the exact quotients: 94.996 % is below 95 %, 5.0004 % above 5 %.
+    const std::int64_t xDen = c.f0 + c.f1b, yDen = c.f0 + c.f1b + c.f2 + c.f3 + c.f4;
+    c.x95 = xDen > 0 && Wide(c.f1b) * 100 >= Wide(xDen) * 95 && !c.over500m;
+    c.yOver5 = yDen > 0 && Wide(c.f2 + c.f3 + c.f4) * 100 > Wide(yDen) * 5;
+    const Fraction x = c.x95 ? frac(1) : ratioOf(c.f1b, xDen);
+    const Fraction z = c.yOver5 ? ratioOf(c.f4, c.f0 + c.f1b + c.f4) : frac(0);
 
     for (auto& r : c.generations) {
         const TaxRate& rate = core::generationRate(r.generation);

@@ -90,7 +90,9 @@ struct GenerationResult {
 struct GeneralComputation {
     DeductionMethod method = DeductionMethod::Proportional;
     std::int64_t f0 = 0, f1 = 0, f1b = 0, f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0;
-    std::int64_t x = 0, y = 0, z = 0; // ratios in ten-thousandths, as computed (shown and printed)
+    // Ratios in ten-thousandths, rounded for showing and printing; the rules and the deductions use
+    // the exact quotients.
+    std::int64_t x = 0, y = 0, z = 0;
     bool x95 = false;                // X ≥ 95 % and the sales within 5億円: X taken as 1
     // The period's taxable sales (1b), annualised for a short period, above 500,000,000 yen: from
     // periods starting 2012-04-01 the purchase tax is then never deducted in full, whatever X is.

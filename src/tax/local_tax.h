@@ -13,14 +13,16 @@ namespace koeki::tax {
 using LocalRatioSums = std::map<std::pair<long long, long long>, std::int64_t>;
 
 // With one local ratio in the period the tax is taken on ⑥ (`single` is that ratio's rate); with
-// several it is the sum of each ratio's share of its national tax. Either way cut to 100 yen.
+// several, each ratio's column is its national tax times the ratio cut to the yen (a refund column
+// negative), and the columns are added, as the return's attached table lays them out. Either way
+// the tax is cut to 100 yen.
 inline std::int64_t localTax(std::int64_t t6, const LocalRatioSums& byRatio, const core::TaxRate& single) {
     if (byRatio.size() <= 1)
         return 100 * truncT(frac(Wide(t6) * single.localNum, Wide(single.localDen) * 100));
-    Fraction sum = frac(0);
+    std::int64_t sum = 0;
     for (const auto& [ratio, v] : byRatio)
-        sum = plus(sum, frac(Wide(v) * ratio.first, ratio.second));
-    return 100 * truncT(over(sum, frac(100)));
+        sum += truncT(frac(Wide(v) * ratio.first, ratio.second));
+    return 100 * truncT(frac(sum, 100));
 }
 
 } // namespace koeki::tax

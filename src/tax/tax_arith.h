@@ -23,8 +23,18 @@ inline Fraction times(Fraction a, Fraction b) {
 inline Fraction over(Fraction a, Fraction b) {
     return frac(a.num * b.den, a.den * b.num);
 }
+// Sums are kept in lowest terms, so adding many of them does not outgrow 128 bits.
+inline Fraction lowest(Fraction a) {
+    Wide x = a.num < 0 ? -a.num : a.num, y = a.den;
+    while (y) {
+        Wide t = x % y;
+        x = y;
+        y = t;
+    }
+    return x > 1 ? Fraction{a.num / x, a.den / x} : a;
+}
 inline Fraction plus(Fraction a, Fraction b) {
-    return {a.num * b.den + b.num * a.den, a.den * b.den};
+    return lowest({a.num * b.den + b.num * a.den, a.den * b.den});
 }
 
 inline std::int64_t truncT(Fraction x) {

@@ -118,6 +118,8 @@ private slots:
     }
 
     void simplifiedWindowOffersTwoTenthsOnlyForItsYears() {
+        // The menu opens this window on a simplified-method data path.
+        run_->ctx.session.taxMethod = 1;
         SimplifiedTaxWindow window(run_->ctx);
         QVERIFY(!window.twoTenths()->isEnabled());
         QVERIFY(!window.twoTenthsReason()->text().isEmpty());
@@ -134,6 +136,40 @@ private slots:
         window.choice()->button(1)->click();
         window.findChild<QPushButton*>("run")->click();
         QCOMPARE(printed.heading.title, std::string("簡易消費税計算（２）"));
+    }
+
+    // Opened modally as the menu opens it: 納税額の計算 shows every way of taking the deemed ratios
+    // and the 参考 accounts in the window and in the printed report. On the 2016 lines read as
+    // business classes, 第一種 10,000,000 of 14,277,778 without tax (70 %) is below 75 %; with 第二種
+    // (1,000,000, 77 %) or 第四種 (2,777,778, 89.5 %) it passes, so those special rules are offered
+    // beside the weighted ratio; the purchases (50110, 50150) are no sales.
+    void simplifiedWindowShowsWaysAndReferences() {
+        run_->ctx.session.taxMethod = 1;
+        SimplifiedTaxWindow window(run_->ctx);
+        reports::Report printed;
+        window.showReport = [&](const reports::Report& r) { printed = r; };
+        QString shown;
+        testing::whenModalOpens([&](QDialog* d) {
+            auto* w = qobject_cast<SimplifiedTaxWindow*>(d);
+            QVERIFY(w);
+            w->choice()->button(2)->click();
+            QTest::mouseClick(w->findChild<QPushButton*>("run"), Qt::LeftButton);
+            shown = w->result()->text();
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        window.exec();
+        QVERIFY2(shown.contains(QStringLiteral("原則計算（みなし仕入率の加重平均）")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("特例計算：第一種と第二種で75%以上")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("【採用】")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("（50110）")) && shown.contains(QStringLiteral("（50150）")),
+                 qPrintable(shown));
+        bool way = false, reference = false;
+        for (const auto& row : printed.rows) {
+            way = way || row.cells[0].text.rfind("特例計算：第一種と第二種", 0) == 0;
+            reference = reference || row.cells[0].text == tax::kReferenceCaption;
+        }
+        QVERIFY(way);
+        QVERIFY(reference);
     }
 
     void screenshot() {

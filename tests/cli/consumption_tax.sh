@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The consumption-tax reports through the command line: a 2016 year with specified income of all
 # three kinds (the figures worked out in tests/tax/tax_computation_test.cpp), both deduction
-# methods, the simplified summary, the refusals of the 2割特例 outside its years and of a
-# reduced-rate class dated before 2019-10-01. Set KOEKI_UPDATE_GOLDEN=1 to write the golden file anew.
+# methods, the simplified list, the refusals of the deemed ratios on this general-method path, of the
+# 2割特例 outside its years and of a reduced-rate class dated before 2019-10-01. Set KOEKI_UPDATE_GOLDEN=1 to write the golden file anew.
 set -euo pipefail
 cli="$1"
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -57,9 +57,13 @@ fi
 "$cli" --home "$home" report consumption-tax --unit 0 --format csv -o "$home/zero.csv"
 [ "$(figure "$home/zero.csv" "⑧　消費税合計額　　⑥+⑦")" = 506600 ] || fail "unit 0 total"
 
-"$cli" --home "$home" report consumption-tax-simplified --unit 1 --format csv -o "$home/s.csv"
-# The simplified columns take every classed side, purchases too: 10,800,000 + 5,400,000.
-[ "$(figure "$home/s.csv" "第一種(仕入率90%) 合計（税込）")" = 16200000 ] || fail "simplified class 1"
+# A data path kept under the general method has no deemed ratios: only the 2割特例 (and the list).
+if "$cli" --home "$home" report consumption-tax-simplified --unit 1 --format csv >/dev/null 2>"$home/err"; then
+  fail "deemed ratios on a general-method path"
+fi
+grep -q "本則課税のデータパス" "$home/err" || fail "general path refusal: $(cat "$home/err")"
+"$cli" --home "$home" report consumption-tax-simplified --unit 1 --view lines --format csv -o "$home/s.csv"
+grep -q '"合　　計"' "$home/s.csv" || fail "simplified list"
 if "$cli" --home "$home" report consumption-tax-simplified --unit 1 --two-tenths --format csv \
     >/dev/null 2>"$home/err"; then
   fail "2割特例 accepted for 2016"

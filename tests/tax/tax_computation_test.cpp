@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace koeki;
 using koeki::util::Date;
 
@@ -99,17 +101,18 @@ TEST(GeneralMethod, Year2016WithSpecifiedIncome) {
     // Y = 4,620,000 / 16,620,000 = 0.27797… → 0.2780 (above 5 %: the adjustment applies).
     // Z = 3,000,000 / 15,000,000 = 0.2000.
     // B = 10,000,000; ① = 10,000,000 × 0.063 = 630,000.
-    // Method A: ② = T(7,560,000 / 1.08 × 0.063 = 441,000 × 0.8333 = 367,485.3) = 367,485;
-    //   ③ = T(1,620,000 / 1.08 × 0.063 = 94,500 × 0.8333 = 78,746.85) = 78,746;
-    //   ④ = T((367,485 − 78,746) × 0.2 = 57,747.8) = 57,747; ⑤ = 230,992;
-    //   ⑥ = 630,000 − 230,992 = 399,008 → 399,000; ⑦ = 399,000 × 17/63 = 107,666.6 → 107,600; ⑧ = 506,600.
+    // X multiplies as the exact 5/6, not the shown 0.8333:
+    // Method A: ② = T(7,560,000 / 1.08 × 0.063 = 441,000 × 5/6) = 367,500;
+    //   ③ = T(1,620,000 / 1.08 × 0.063 = 94,500 × 5/6) = 78,750;
+    //   ④ = T((367,500 − 78,750) × 0.2) = 57,750; ⑤ = 231,000;
+    //   ⑥ = 630,000 − 231,000 = 399,000; ⑦ = 399,000 × 17/63 = 107,666.6 → 107,600; ⑧ = 506,600.
     expectFigures(general(l, from, to, tax::DeductionMethod::Proportional),
-                  {10'000'000, 8333, 2780, 2000, 10'000'000, 630'000, 367'485, 78'746, 57'747, 230'992, 399'000,
+                  {10'000'000, 8333, 2780, 2000, 10'000'000, 630'000, 367'500, 78'750, 57'750, 231'000, 399'000,
                    107'600, 506'600});
-    // Method B: ②a = T(5,000,000 × 0.063 = 315,000 × 0.8333 = 262,489.5) = 262,489, ②b = 2,000,000 × 0.063
-    //   = 126,000, ② = 388,489; ③a = T(500,000 × 0.063 = 31,500 × 0.8333 = 26,248.95) = 26,248,
-    //   ③b = 1,000,000 × 0.063 = 63,000, ③ = 89,248; ④ = T(299,241 × 0.2 = 59,848.2) = 59,848;
-    //   ⑤ = 388,489 − 89,248 − 59,848 = 239,393; ⑥ = 390,607 → 390,600; ⑦ = 390,600 × 17/63 = 105,400;
+    // Method B: ②a = T(5,000,000 × 0.063 = 315,000 × 5/6) = 262,500, ②b = 2,000,000 × 0.063
+    //   = 126,000, ② = 388,500; ③a = T(500,000 × 0.063 = 31,500 × 5/6) = 26,250,
+    //   ③b = 1,000,000 × 0.063 = 63,000, ③ = 89,250; ④ = T(299,250 × 0.2) = 59,850;
+    //   ⑤ = 388,500 − 89,250 − 59,850 = 239,400; ⑥ = 390,600; ⑦ = 390,600 × 17/63 = 105,400;
     //   ⑧ = 496,000.
     // The tax list: a sale's tax is output tax (仮受), a purchase's input tax (仮払), each at 8 %:
     // 10,800,000 − 10,000,000 = 800,000 and 5,400,000 − 5,000,000 = 400,000.
@@ -124,11 +127,11 @@ TEST(GeneralMethod, Year2016WithSpecifiedIncome) {
     EXPECT_FALSE(list[2].kin4);
 
     auto b = general(l, from, to, tax::DeductionMethod::ItemBased);
-    expectFigures(b, {10'000'000, 8333, 2780, 2000, 10'000'000, 630'000, 388'489, 89'248, 59'848, 239'393, 390'600,
+    expectFigures(b, {10'000'000, 8333, 2780, 2000, 10'000'000, 630'000, 388'500, 89'250, 59'850, 239'400, 390'600,
                       105'400, 496'000});
-    EXPECT_EQ(b.t2a, 262'489);
+    EXPECT_EQ(b.t2a, 262'500);
     EXPECT_EQ(b.t2b, 126'000);
-    EXPECT_EQ(b.t3a, 26'248);
+    EXPECT_EQ(b.t3a, 26'250);
     EXPECT_EQ(b.t3b, 63'000);
 }
 
@@ -155,6 +158,24 @@ TEST(GeneralMethod, PeriodSpanningTheRateChangeWithReducedRate) {
     EXPECT_EQ(c.generations[2].t5, 6'240);
 }
 
+// Across 2019-10-01 the local tax is added per local-ratio column, each column cut to the yen:
+// before, the exact sum 174,999.7 was cut to 174,900.
+TEST(GeneralMethod, LocalTaxAddsColumnsCutToTheYen) {
+    Lines l;
+    l.purchase(ymd(2019, 9, 10), 2'159'589, 1);  // 8 %: T(2,159,589 / 1.08 × 0.063 = 125,976.03) = 125,976
+    l.income(ymd(2019, 11, 1), 11'000'000, 1);  // 10 %: B 10,000,000, ① = 780,000
+    l.purchase(ymd(2019, 11, 2), 550'339, 1);   // 10 %: T(550,339 / 1.1 × 0.078 = 39,024.03) = 39,024
+    auto c = general(l, ymd(2019, 4, 1), ymd(2020, 3, 31), tax::DeductionMethod::Proportional);
+    // ⑤ = 125,976 + 39,024 = 165,000; ⑥ = 780,000 − 165,000 = 615,000.
+    // 8 % column (17/63): −125,976 × 17/63 = −33,993.52 → −33,993;
+    // 10 % column (22/78): 740,976 × 22/78 = 208,993.23 → 208,993;
+    // ⑦ = 208,993 − 33,993 = 175,000 → 175,000; ⑧ = 790,000.
+    EXPECT_EQ(c.t5, 165'000);
+    EXPECT_EQ(c.t6, 615'000);
+    EXPECT_EQ(c.t7, 175'000);
+    EXPECT_EQ(c.t8, 790'000);
+}
+
 // 2026-04-01 to 2027-03-31: purchases without a qualified invoice deduct 80 % of their tax until
 // 2026-09-30 and 70 % from 2026-10-01.
 TEST(GeneralMethod, PurchasesWithoutQualifiedInvoiceAcrossTheShareChange) {
@@ -169,6 +190,30 @@ TEST(GeneralMethod, PurchasesWithoutQualifiedInvoiceAcrossTheShareChange) {
     // one local ratio (22/78): 485,100 × 22/78 = 136,823.0 → ⑦ = 136,800; ⑧ = 621,900.
     expectFigures(c,
                   {10'000'000, 10000, 0, 0, 10'000'000, 780'000, 294'840, 0, 0, 294'840, 485'100, 136'800, 621'900});
+}
+
+// A purchase without a qualified invoice deducts its share of the tax in one step from the summed
+// amount, cut once; before, the tax was cut to the yen first and then again after the share:
+// T(T(81.54) × 0.8) = 64.
+TEST(GeneralMethod, NoInvoiceShareTruncatedOnce) {
+    struct Case {
+        const char* what;
+        Date date;
+        std::int64_t purchase, t2;
+    } cases[] = {
+        // 80 %: T(1,150 × 7.8/110 × 80 % = 65.24) = 65, not T(T(81.55) × 0.8 = 64.8) = 64.
+        {"1,150 at 80 %", ymd(2024, 1, 10), 1'150, 65},
+        // 70 %: T(1,008 × 7.8/110 × 70 % = 50.03) = 50, not T(T(71.48) × 0.7 = 49.7) = 49.
+        {"1,008 at 70 %", ymd(2026, 11, 10), 1'008, 50},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Lines l;
+        l.income(k.date, 11'000'000, 1);
+        l.purchase(k.date, k.purchase, 41);
+        auto c = general(l, k.date, k.date, tax::DeductionMethod::Proportional);
+        EXPECT_EQ(c.t2, k.t2);
+    }
 }
 
 // A returned sale (debit of the income account) reduces (1); a refund is cut toward zero.
@@ -241,6 +286,47 @@ TEST(GeneralMethod, RuleEdges) {
         EXPECT_EQ(c.x, 0);
         EXPECT_EQ(c.t2a, 0);
         EXPECT_EQ(c.t2b, 12'600);
+    }
+}
+
+// The 95 % and 5 % rules compare the exact ratios, and X and Z multiply unrounded. Before, X and Y
+// were rounded to four decimals first: 94.996 % counted as 95 % (② in full, 7,800), 5.0004 % as
+// not above 5 % (④ = 0), and X = 0.776975 multiplied as 0.7770 (777,036).
+TEST(GeneralMethod, RatiosAreExactFractions) {
+    struct Case {
+        const char* what;
+        std::int64_t sales, exempt, unspecified, purchases;
+        std::int64_t x, y;
+        bool x95, yOver5;
+        std::int64_t t2, t4;
+    } cases[] = {
+        // (1b) = 1,044,956 / 1.1 = 949,960, (0) 50,040: X = 949,960 / 1,000,000 = 0.94996 (shown
+        // 0.9500) is below 95 %: ② = T(110,000 / 1.1 × 0.078 = 7,800 × 0.94996 = 7,409.69) = 7,409.
+        {"X 94.996 %", 1'044'956, 50'040, 0, 110'000, 9500, 0, false, false, 7'409, 0},
+        // (1b) 1,000,000, (4) 52,636: Y = Z = 52,636 / 1,052,636 = 0.0500043 (shown 0.0500) is above
+        // 5 %: ② = 550,000 / 1.1 × 0.078 = 39,000, ④ = T(39,000 × 0.0500043 = 1,950.17) = 1,950.
+        {"Y 5.0004 %", 1'100'000, 0, 52'636, 550'000, 10000, 500, true, true, 39'000, 1'950},
+        // (1b) = 8,546,725 / 1.1 = 7,769,750, (0) 2,230,250: X = 0.776975 (shown 0.7770);
+        // ② = T(14,103,231 / 1.1 × 0.078 = 1,000,047.17) = 1,000,047 × 0.776975 = 777,011.5 → 777,011.
+        {"X 0.776975 on a larger case", 8'546'725, 2'230'250, 0, 14'103'231, 7770, 0, false, false, 777'011, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Lines l;
+        const Date d = ymd(2024, 6, 1);
+        l.income(d, k.sales, 1);
+        if (k.exempt)
+            l.income(d, k.exempt, 0, "40410");
+        if (k.unspecified)
+            l.income(d, k.unspecified, 4, "44000");
+        l.purchase(d, k.purchases, 1);
+        auto c = general(l, ymd(2024, 4, 1), ymd(2025, 3, 31), tax::DeductionMethod::Proportional);
+        EXPECT_EQ(c.x, k.x);
+        EXPECT_EQ(c.y, k.y);
+        EXPECT_EQ(c.x95, k.x95);
+        EXPECT_EQ(c.yOver5, k.yOver5);
+        EXPECT_EQ(c.t2, k.t2);
+        EXPECT_EQ(c.t4, k.t4);
     }
 }
 
@@ -363,6 +449,123 @@ TEST(SimplifiedMethod, TwoTenthsSpecialRule) {
     // The reduced class sums in the 第一種 column, its tax at 8 %: 1,000,000 × 0.08 × 1/10 = 8,000.
     EXPECT_EQ(s.included[1], 1'080'000);
     EXPECT_EQ(s.taxYen[1], 8'000);
+}
+
+// Only the classed sides of income accounts of the activity statement are taxable sales; expense and
+// balance-sheet sides are 参考. Before, the template's class 1 on a purchase of 550,000 counted as
+// 第一種 sales: B 1,500,000 instead of 1,000,000, ⑧ 55,000 instead of 50,000 (2割特例 30,000, not 20,000).
+TEST(SimplifiedMethod, OnlyIncomeAccountsAreSales) {
+    Lines l;
+    l.income(ymd(2024, 6, 1), 1'210'000, 5);      // 第五種 sales
+    l.salesReturn(ymd(2024, 7, 1), 110'000, 5);   // a refund on the debit side: net 1,100,000
+    l.purchase(ymd(2024, 6, 2), 550'000, 1);      // expense account: 参考
+    l.add(ymd(2024, 6, 3), account("10110", 0, 220'000, std::nullopt), account("19000", 1, 220'000, 1)); // liability
+    auto a = tax::aggregateSimplified(l.lines, ymd(2024, 4, 1), ymd(2025, 3, 31));
+    auto c = tax::computeSimplified(a, false);
+    // B = 1,100,000 / 1.1 = 1,000,000; ① = 78,000; deduction 50 % = 39,000; ⑥ = 39,000;
+    // ⑦ = 39,000 × 22/78 = 11,000; ⑧ = 50,000.
+    EXPECT_EQ(c.included[5], 1'100'000);
+    EXPECT_EQ(c.included[1], 0);
+    EXPECT_EQ(c.base, 1'000'000);
+    EXPECT_EQ(c.deduction, 39'000);
+    EXPECT_EQ(c.t8, 50'000);
+    EXPECT_TRUE(c.ways.empty()); // one business class: nothing to choose
+    // 2割特例: 78,000 × 20 % = 15,600; ⑦ = 4,400; ⑧ = 20,000.
+    EXPECT_EQ(tax::computeSimplified(a, true).t8, 20'000);
+    // The expense and liability accounts keep their rows, marked as no sales (listed as 参考).
+    std::map<std::string, std::pair<bool, std::int64_t>> rows;
+    for (const auto& r : a.accounts)
+        rows[r.code] = {r.sales, r.k[r.code == "41000" ? 5 : 1]};
+    EXPECT_EQ(rows["41000"], std::make_pair(true, std::int64_t(1'100'000)));
+    EXPECT_EQ(rows["51000"], std::make_pair(false, std::int64_t(550'000)));
+    EXPECT_EQ(rows["19000"], std::make_pair(false, std::int64_t(220'000)));
+    auto printed = tax::simplifiedSummaryReport(a, c, reports::Heading{});
+    std::vector<std::string> codes;
+    for (const auto& row : printed.rows)
+        codes.push_back(row.code.empty() ? row.cells[0].text : row.code);
+    EXPECT_EQ(codes, (std::vector<std::string>{"41000", "合計（税込）", "合計（税抜）", "課税対象額（税抜）", "消費税",
+                                               tax::kReferenceCaption, "19000", "51000"}));
+}
+
+// On a data path kept under the general method the 2割特例 reads the general classes: 1 (and 21) on
+// income accounts are the sales, 0 non-taxable, 2 to 4 specified income and no sale. Before, a
+// donation of 1,100,000 with class 4 counted as 第四種 sales: B 2,000,000, ⑧ 40,000 instead of 20,000.
+TEST(SimplifiedMethod, TwoTenthsOnAGeneralMethodPath) {
+    Lines l;
+    l.income(ymd(2024, 6, 1), 1'100'000, 1);
+    l.income(ymd(2024, 6, 1), 1'100'000, 4, "44000");
+    l.income(ymd(2024, 6, 1), 300'000, 3, "43000");
+    l.income(ymd(2024, 6, 1), 500'000, 0, "40410");
+    l.purchase(ymd(2024, 6, 2), 330'000, 1);
+    auto a = tax::aggregateSimplified(l.lines, ymd(2024, 4, 1), ymd(2025, 3, 31), 0);
+    auto c = tax::computeSimplified(a, true);
+    // B = 1,000,000; ① = 78,000; 2割特例 ⑥ = 15,600; ⑦ = 4,400; ⑧ = 20,000.
+    EXPECT_EQ(c.included[0], 500'000);
+    EXPECT_EQ(c.included[1], 1'100'000);
+    EXPECT_EQ(c.included[4], 0);
+    EXPECT_EQ(c.base, 1'000'000);
+    EXPECT_EQ(c.t8, 20'000);
+    // The deemed ratios belong to a simplified-method path.
+    EXPECT_THROW(tax::computeSimplified(a, false), Refusal);
+}
+
+// Two or more business classes: the weighted ratio and every special rule the 75 % tests allow,
+// the most favourable used. 2024 at 10 %: ① = 78,000 on 1,000,000 of sales without tax.
+TEST(SimplifiedMethod, SpecialRulesOfSeventyFivePercent) {
+    struct Way {
+        std::string caption;
+        std::int64_t deduction;
+        bool chosen;
+    };
+    struct Case {
+        const char* what;
+        std::map<int, std::int64_t> sales; // class → tax included
+        std::vector<Way> ways;
+        std::int64_t t8;
+    } cases[] = {
+        // 第一種 750,000 (exactly 75 %), 第五種 250,000: weighted (750 × 90 + 250 × 50) / 1000 = 80 %
+        // → 62,400; 第一種 ≥ 75 %: 90 % for all → 70,200 (chosen); the pair 第一種+第五種 = the weighted.
+        // ⑥ = 7,800, ⑦ = 2,200, ⑧ = 10,000.
+        {"one class at exactly 75 %",
+         {{1, 825'000}, {5, 275'000}},
+         {{"原則計算（みなし仕入率の加重平均）", 62'400, false},
+          {"特例計算：第一種事業が75%以上（全体に90%）", 70'200, true},
+          {"特例計算：第一種と第五種で75%以上（第一種に90%、その他に50%）", 62'400, false}},
+         10'000},
+        // 第一種 749,990 (74.999 %, shown 75.00 %) is below 75 %: no single-class rule. Weighted
+        // (824,989 × 90 + 275,011 × 50) / 1,100,000 = 79.9996 % → T(78,000 × 0.799996) = 62,399.
+        // ⑥ = 15,601 → 15,600; ⑦ = 4,400; ⑧ = 20,000.
+        {"one class just below 75 %",
+         {{1, 824'989}, {5, 275'011}},
+         {{"原則計算（みなし仕入率の加重平均）", 62'399, true},
+          {"特例計算：第一種と第五種で75%以上（第一種に90%、その他に50%）", 62'399, false}},
+         20'000},
+        // 第一種 400,000, 第二種 400,000, 第五種 200,000: weighted 78 % → 60,840; 第一種+第二種 = 80 %:
+        // 第一種 at 90 %, the rest at 80 %: (400 × 90 + 600 × 80) / 1000 = 84 % → 65,520 (chosen).
+        // ⑥ = 12,480 → 12,400; ⑦ = 12,400 × 22/78 = 3,497.4 → 3,400; ⑧ = 15,800.
+        {"two classes together",
+         {{1, 440'000}, {2, 440'000}, {5, 220'000}},
+         {{"原則計算（みなし仕入率の加重平均）", 60'840, false},
+          {"特例計算：第一種と第二種で75%以上（第一種に90%、その他に80%）", 65'520, true}},
+         15'800},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Lines l;
+        for (const auto& [cls, amount] : k.sales)
+            l.income(ymd(2024, 6, 1), amount, cls);
+        auto c = tax::computeSimplified(tax::aggregateSimplified(l.lines, ymd(2024, 4, 1), ymd(2025, 3, 31)), false);
+        EXPECT_EQ(c.base, 1'000'000);
+        ASSERT_EQ(c.ways.size(), k.ways.size());
+        for (std::size_t i = 0; i < k.ways.size(); ++i) {
+            EXPECT_EQ(c.ways[i].caption, k.ways[i].caption);
+            EXPECT_EQ(c.ways[i].deduction, k.ways[i].deduction) << k.ways[i].caption;
+            EXPECT_EQ(c.ways[i].chosen, k.ways[i].chosen) << k.ways[i].caption;
+            if (k.ways[i].chosen)
+                EXPECT_EQ(c.deduction, k.ways[i].deduction);
+        }
+        EXPECT_EQ(c.t8, k.t8);
+    }
 }
 
 TEST(TaxLaw, RatesSharesAndReducedClassDates) {
