@@ -65,6 +65,16 @@ int cmdNewYear(Context& ctx) {
             throw Refusal(std::string(yearend::kMsgBadBoundary) + " (" + *b + ")");
         request.boundary = *d;
     }
+    // The folder a killed run left behind, and any other fault of the new path, before the backup.
+    if (auto unfinished = yearend::unfinishedNewYearFolder(ctx.session, request.target)) {
+        if (!ctx.args.flag("--replace-unfinished"))
+            throw Refusal(yearend::unfinishedFolderText(*unfinished) +
+                          "\r\n--replace-unfinished を付けて実行すると、このフォルダを削除してからやり直します。");
+        yearend::removeUnfinishedNewYearFolder(ctx.session, request.target);
+        std::cout << "作成途中のデータフォルダ　" << *unfinished << "　を削除しました。\n";
+    }
+    if (auto refusal = yearend::newPathRefusal(ctx.session, request.target))
+        throw Refusal(*refusal);
     // The backup the window offers before the processing starts.
     if (auto backupTo = ctx.args.option("--backup-to")) {
         auto settings = core::loadBackupSettings(ctx.store);

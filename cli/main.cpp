@@ -189,10 +189,13 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password-file FILE]
        [--amount-max Y] [--account CODE] [--text T] --format csv|pdf|xlsx [-o FILE]
                                         伝票の訂正・削除の履歴を検索して出力します（--from/--to は記録日、
                                         条件はすべて満たすもの、--text は文字どおりに摘要を探します）
-  history verify                        伝票履歴の改ざんを確認します（壊れた記録があれば番号を示して終了コード 1）
-  new-year --to PATH [--boundary YYYY-MM-DD] [--backup-to DIR] [--progress]
+  history verify                        伝票履歴の改ざんを確認します（壊れた記録、控えの件数と最終ハッシュに
+                                        合わない末尾、控えのない履歴は終了コード 1）
+  new-year --to PATH [--boundary YYYY-MM-DD] [--backup-to DIR] [--progress] [--replace-unfinished]
                                         新年度更新処理を実行します（全部門の繰越、前年度伝票の削除、
-                                        新しいデータパスへの切替。失敗時は何も変更しません）
+                                        新しいデータパスへの切替。失敗時は何も変更しません。
+                                        --replace-unfinished は中断した処理が残した作成途中のフォルダを
+                                        削除してからやり直します）
   budget export|import FILE --unit N    会計の予算を CSV で出力・入力します（コード,当初予算,補正額１～４,
                                         前年度予算,次年度予算,注記。収支科目のコードは S+SNo）
   budget recalc|copy-to-funds|copy-to-next-year --unit N
@@ -208,7 +211,8 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password-file FILE]
 
 // Options that take no value.
 bool isFlag(const std::string& name) {
-    if (name == "--help" || name == "--list" || name == "--progress" || name == "--eliminate" || name == "--clear")
+    if (name == "--help" || name == "--list" || name == "--progress" || name == "--replace-unfinished" ||
+        name == "--eliminate" || name == "--clear")
         return true;
     for (const auto& report : reportCommands())
         for (const auto& flag : report.flags)

@@ -69,7 +69,17 @@ int cmdHistory(Context& ctx) {
             std::cerr << broken->message << "\n";
             return 1;
         }
-        std::cout << "伝票履歴 " << vouchers::historyCount(ctx.store) << " 件の記録はすべてつながっています。\n";
+        // Without an anchor a cut tail cannot be seen: that is said, and not passed as intact.
+        if (auto missing = vouchers::missingAnchorMessage(ctx.store)) {
+            std::cerr << *missing << "\n";
+            return 1;
+        }
+        std::int64_t count = vouchers::historyCount(ctx.store);
+        auto anchor = vouchers::historyAnchor(ctx.store);
+        std::cout << "伝票履歴 " << count << " 件の記録はすべてつながっています。";
+        if (anchor && !anchor->lastHash.empty())
+            std::cout << "（控え：件数 " << anchor->count << "　最終ハッシュ " << anchor->lastHash << "）";
+        std::cout << "\n";
         return 0;
     }
     if (!ctx.args.positional.empty())

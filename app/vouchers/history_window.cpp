@@ -240,6 +240,10 @@ void HistoryWindow::verify() {
             ctx_.messages.warning(this, qs(broken->message));
             return;
         }
+        if (auto missing = vouchers::missingAnchorMessage(ctx_.store)) {
+            ctx_.messages.warning(this, qs(*missing));
+            return;
+        }
         ctx_.messages.information(this, QStringLiteral("伝票履歴 %1 件の記録はすべてつながっています。改ざんはありません。")
                                             .arg(vouchers::historyCount(ctx_.store)));
     });

@@ -126,6 +126,24 @@ NewFiscalYearWindow::NewFiscalYearWindow(AppContext& ctx, QWidget* parent) : QDi
 }
 
 void NewFiscalYearWindow::execute() {
+    // A folder a killed run left half-built is the program's own: offered for removal first.
+    std::optional<std::string> unfinished;
+    if (!guarded(ctx_.messages, this,
+                 [&] { unfinished = yearend::unfinishedNewYearFolder(ctx_.session, next_->text().toStdString()); }))
+        return;
+    if (unfinished) {
+        if (ctx_.messages.question(this,
+                                   QString::fromStdString(yearend::unfinishedFolderText(*unfinished) +
+                                                          "\r\nこのフォルダを削除してやり直しますか？"),
+                                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+            next_->setFocus();
+            next_->selectAll();
+            return;
+        }
+        if (!guarded(ctx_.messages, this,
+                     [&] { yearend::removeUnfinishedNewYearFolder(ctx_.session, next_->text().toStdString()); }))
+            return;
+    }
     // A path that cannot be used is said before anything is asked; the user corrects it here.
     std::optional<std::string> pathRefusal;
     if (!guarded(ctx_.messages, this,

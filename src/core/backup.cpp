@@ -2,12 +2,14 @@
 
 #include "util/errors.h"
 #include "util/files.h"
+#include "vouchers/history.h"
 
 #include <cstdio>
 #include <iostream>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -52,8 +54,21 @@ void copyDatabase(Store& store, const std::string& sourceDir, const std::string&
     fs::remove(part, ec);
     bool attachedHere =
         store.isAttached(Db::AAA) && fs::equivalent(fs::path(store.directory(Db::AAA)), fs::path(sourceDir), ec);
+    std::string anchor;
     if (attachedHere) {
-        store.exec("VACUUM \"AAA\" INTO ?", {part});
+        // The history anchor goes with the copy. It is written with every history entry, so an
+        // anchor unchanged across the copy is the one of the copied chain; otherwise copy again.
+        anchor = vouchers::historyAnchorText(store);
+        for (int attempt = 0;; ++attempt) {
+            store.exec("VACUUM \"AAA\" INTO ?", {part});
+            std::string after = vouchers::historyAnchorText(store);
+            if (after == anchor || attempt == 2) {
+                anchor = after;
+                break;
+            }
+            anchor = after;
+            fs::remove(part, ec);
+        }
     } else {
         Store other;
         other.attach(Db::AAA, sourceDir, /*mustExist=*/true);
@@ -76,6 +91,16 @@ void copyDatabase(Store& store, const std::string& sourceDir, const std::string&
     fs::rename(part, target, ec);
     if (ec)
         throw Fault("cannot rename " + part + ": " + ec.message());
+    if (!anchor.empty()) {
+        fs::path file = fs::path(targetDir) / vouchers::kHistoryAnchorFile;
+        refuseOpenDatabase(file.string());
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << anchor;
+        out.close();
+        if (!out)
+            throw Fault("cannot write " + file.string());
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+    }
 }
 
 void copyFolderWithDatabases(Store& store, const fs::path& src, const fs::path& dst) {

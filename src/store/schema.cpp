@@ -210,6 +210,12 @@ TableDef rireki() {
     return {"rireki", f, {"ID"}, {{"SNo", {"SNo"}}}};
 }
 
+TableDef rirekiHikae() {
+    // Kensu and Hash repeat the end of a data path's rireki; Ketsuraku keeps a mismatch once seen.
+    Fields f{varText("DataPath", 1000), int32("Kensu"), text("Hash", 64), varText("Ketsuraku", 1000)};
+    return {"rirekiHikae", f, {"DataPath"}, {}};
+}
+
 std::vector<TableDef> dataPathTables() {
     return {head(),     bumon(),       kamoku(),   kamoku2(),  hojokamoku(), mkamoku(),
             mkamoku2(), mhojokamoku(), denpyou1(), syohizei(), regist2()};
@@ -458,6 +464,8 @@ void runProgramDirectoryStep(Store& store) {
             store.createTable(Db::HM, headM());
         if (!store.tableExists(Db::HM, "Regist"))
             store.createTable(Db::HM, regist());
+        if (!store.tableExists(Db::HM, "rirekiHikae"))
+            store.createTable(Db::HM, rirekiHikae());
         tx.commit();
     }
     addFieldsWhenMissing(store, Db::HM, "headM", "PathName3", {text("PathName3", 100)});

@@ -27,6 +27,7 @@ TableDef denpyou1();
 TableDef syohizei();
 TableDef regist2();
 TableDef rireki(); // voucher history, added to every data path by the data-path step
+TableDef rirekiHikae(); // the voucher history's anchor per data path, in the program directory
 std::vector<TableDef> dataPathTables();
 
 // Work directory (WWW)

@@ -1,6 +1,7 @@
 #include "vouchers/history.h"
 
 #include "core/actor.h"
+#include "store/schema.h"
 #include "util/errors.h"
 
 #include <sodium.h>
@@ -212,7 +213,99 @@ util::Date addMonths(util::Date d, int months) {
     return r;
 }
 
+constexpr const char* kAnchorTable = "rirekiHikae";
+
+std::string anchorTable() {
+    return Store::qualified(Db::HM, kAnchorTable);
+}
+
+void ensureAnchorTable(Store& store) {
+    if (!store.tableExists(Db::HM, kAnchorTable))
+        store.createTable(Db::HM, store::schema::rirekiHikae());
+}
+
+// Writes the chain's end as this data path's anchor, keeping a cut noted before.
+void writeAnchor(Store& store, std::int64_t count, const std::string& hash, const std::string& cut) {
+    if (!store.isAttached(Db::HM))
+        return;
+    ensureAnchorTable(store);
+    store.exec("INSERT INTO " + anchorTable() +
+                   " (DataPath, Kensu, Hash, Ketsuraku) VALUES (?,?,?,?) ON CONFLICT(DataPath) DO UPDATE SET "
+                   "Kensu=excluded.Kensu, Hash=excluded.Hash, Ketsuraku=excluded.Ketsuraku",
+               {historyAnchorKey(store), count, hash, cut});
+}
+
+// What the table's end says against the anchor; empty when they agree.
+std::string anchorMismatch(const HistoryAnchor& anchor, std::int64_t lastId, const std::string& lastHash) {
+    if (lastId < anchor.count)
+        return "履歴の末尾が " + std::to_string(anchor.count - lastId) + " 件失われています（控えの件数 " +
+               std::to_string(anchor.count) + "、残っている記録 " + std::to_string(lastId) + " 件）";
+    if (lastId > anchor.count)
+        return "控えにない履歴の項目が " + std::to_string(lastId - anchor.count) + " 件あります（控えの件数 " +
+               std::to_string(anchor.count) + "）";
+    // Same count, other end: the tail was cut and written again.
+    if (lastHash != anchor.lastHash)
+        return "履歴の最後の項目（" + std::to_string(lastId) + "）が控えと一致しません";
+    return {};
+}
+
 } // namespace
+
+std::string historyAnchorKey(Store& store) {
+    namespace fs = std::filesystem;
+    auto clean = [](const std::string& dir) {
+        std::error_code ec;
+        fs::path p = fs::weakly_canonical(fs::path(dir), ec);
+        if (ec)
+            p = fs::path(dir).lexically_normal();
+        std::string s = p.generic_string();
+        while (s.size() > 1 && s.back() == '/')
+            s.pop_back();
+        return s;
+    };
+    std::string data = clean(store.directory(Db::AAA));
+    if (store.isAttached(Db::HM)) {
+        fs::path rel = fs::path(data).lexically_relative(fs::path(clean(store.directory(Db::HM))));
+        std::string r = rel.generic_string();
+        if (!r.empty() && r != "." && r.rfind("..", 0) != 0)
+            return r;
+    }
+    return data;
+}
+
+std::optional<HistoryAnchor> historyAnchor(Store& store) {
+    if (!store.isAttached(Db::HM) || !store.tableExists(Db::HM, kAnchorTable))
+        return std::nullopt;
+    auto r = store.queryOne("SELECT Kensu, Hash, Ketsuraku FROM " + anchorTable() + " WHERE DataPath=?",
+                            {historyAnchorKey(store)});
+    if (!r)
+        return std::nullopt;
+    HistoryAnchor a;
+    a.count = store::asInt(r->at(0));
+    a.lastHash = store::isNull(r->at(1)) ? "" : store::asText(r->at(1));
+    a.cut = store::isNull(r->at(2)) ? "" : store::asText(r->at(2));
+    return a;
+}
+
+std::optional<std::string> missingAnchorMessage(Store& store) {
+    std::int64_t count = historyCount(store);
+    if (count == 0 || historyAnchor(store))
+        return std::nullopt;
+    return "伝票履歴 " + std::to_string(count) +
+           " 件の記録はつながっていますが、控え（件数と最終ハッシュ）がまだありませんので、"
+           "末尾が失われていないかは確かめられません。控えは次の伝票の変更で作られます。";
+}
+
+std::string historyAnchorText(Store& store) {
+    auto a = historyAnchor(store);
+    if (!a)
+        return {};
+    std::string line = "データパス\t件数\t最終ハッシュ\t欠落\n";
+    putText(line, historyAnchorKey(store));
+    line += "\t" + std::to_string(a->count) + "\t" + a->lastHash + "\t";
+    putText(line, a->cut);
+    return line + "\n";
+}
 
 const char* operationText(HistoryOperation op) {
     switch (op) {
@@ -449,6 +542,12 @@ void HistoryWriter::append(HistoryOperation op, const Voucher* before, const Vou
             lastId_ = store::asInt(last->at(0));
             lastHash_ = store::asText(last->at(1));
         }
+        // Work goes on past a mismatch with the anchor, but the mismatch is kept for verify.
+        if (auto anchor = historyAnchor(store_)) {
+            cut_ = anchor->cut;
+            if (cut_.empty())
+                cut_ = anchorMismatch(*anchor, lastId_, lastHash_);
+        }
         started_ = true;
     }
     const Voucher* shown = after ? after : before;
@@ -481,6 +580,7 @@ void HistoryWriter::append(HistoryOperation op, const Voucher* before, const Vou
     insert.rewind();
     ++lastId_;
     lastHash_ = std::move(hash);
+    writeAnchor(store_, lastId_, lastHash_, cut_);
 }
 
 // --- Reading ---------------------------------------------------------------------------------------
@@ -543,14 +643,21 @@ std::vector<HistoryEntry> searchHistory(Store& store, const HistoryQuery& query)
         sql += " AND ((Hizuke BETWEEN ? AND ?) OR (MaeHizuke BETWEEN ? AND ?))";
         params.insert(params.end(), {lo, hi, lo, hi});
     }
-    // instr() compares bytes: the text is never a pattern.
+    // instr() compares bytes, so the text is never a pattern. Mae and Ato hold the canonical
+    // text, where backslash, tab and line breaks are escaped: the narrowing looks for the text
+    // escaped the same way, and the exact test on the descriptions follows below.
+    auto escaped = [](const std::string& text) {
+        std::string out;
+        putText(out, text);
+        return out;
+    };
     if (!query.text.empty()) {
         sql += " AND (instr(Mae, ?) > 0 OR instr(Ato, ?) > 0)";
-        params.insert(params.end(), {query.text, query.text});
+        params.insert(params.end(), {escaped(query.text), escaped(query.text)});
     }
     if (!query.account.empty()) {
         sql += " AND (instr(Mae, ?) > 0 OR instr(Ato, ?) > 0)";
-        params.insert(params.end(), {query.account, query.account});
+        params.insert(params.end(), {escaped(query.account), escaped(query.account)});
     }
     sql += query.limit ? " ORDER BY ID DESC" : " ORDER BY ID";
     std::vector<HistoryEntry> out;
@@ -626,6 +733,12 @@ std::optional<HistoryBreak> verifyHistory(Store& store) {
         previous = stored;
         expectedId = id;
     }
+    if (auto anchor = historyAnchor(store)) {
+        std::string why = anchor->cut.empty() ? anchorMismatch(*anchor, expectedId, previous) : anchor->cut;
+        if (!why.empty())
+            return HistoryBreak{expectedId + 1, "伝票履歴が控え（件数と最終ハッシュ）と合いません：" + why +
+                                                    "。履歴が書き換えられています。"};
+    }
     return std::nullopt;
 }
 
@@ -680,6 +793,8 @@ void keepHistoryOf(store::Transaction& tx, const std::set<int>& kept) {
         insert.bindText(kColumnCount + 1, previous);
         insert.step();
     }
+    // The chain was checked against its anchor above and is rebuilt whole here: a fresh anchor.
+    writeAnchor(store, id, previous, std::string());
 }
 
 } // namespace koeki::vouchers

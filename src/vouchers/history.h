@@ -62,7 +62,7 @@ private:
     std::map<std::int64_t, int> rowNumbers_; // snapshotAll: each line's number, to follow renumbering
     bool started_ = false;
     std::int64_t lastId_ = 0;
-    std::string lastHash_, time_;
+    std::string lastHash_, time_, cut_;
     int today_ = 0, login_ = 0, unit_ = -1;
     util::Date fiscalStart_;
 };
@@ -114,8 +114,32 @@ struct HistoryBreak {
     std::int64_t id = 0;
     std::string message;
 };
+// Also compares the chain's end with the anchor (see HistoryAnchor): a cut tail, entries added
+// behind the program's back, or a cut noticed earlier are each a break.
 std::optional<HistoryBreak> verifyHistory(store::Store& store);
 std::int64_t historyCount(store::Store& store);
+
+// The chain's head kept outside the table it protects: one row per data path in the program
+// directory's database, written in the transaction of every entry. The history table alone can
+// then not lose its newest entries unnoticed; someone who rewrites both databases is not caught.
+struct HistoryAnchor {
+    std::int64_t count = 0; // entries in the chain (the last entry's ID)
+    std::string lastHash;   // the last entry's hash; empty with no entries
+    std::string cut;        // a mismatch a writer found and went past, kept until the chain is rebuilt
+};
+// nullopt: this data path has no anchor yet (made before anchors were kept), or the program
+// directory is not attached.
+std::optional<HistoryAnchor> historyAnchor(store::Store& store);
+// The key the anchor is kept under: the data path folder, relative to the program directory
+// when inside it.
+std::string historyAnchorKey(store::Store& store);
+// The anchor as a small tab-separated text (a caption line, then データパス, 件数, 最終ハッシュ,
+// 欠落), which a backup lays beside its copy of the database; empty when there is none.
+// A data path with entries but no anchor cannot show a cut tail: the message that says so, or
+// nullopt when there is an anchor or nothing to anchor.
+std::optional<std::string> missingAnchorMessage(store::Store& store);
+inline constexpr const char* kHistoryAnchorFile = "rireki-hikae.txt";
+std::string historyAnchorText(store::Store& store);
 
 // The new fiscal year's data path: keeps the entries of the vouchers still there (numbers as the
 // vouchers carry them when `kept` is read) and chains them again. Refused when the chain of the

@@ -147,6 +147,12 @@ reports::Report historyReport(Store& store, const core::Session& session, const 
                    {"区分", 12},
                    {"入力元", 27}};
     rep.emptyMessage = "条件に合う履歴がありません。";
+    // The anchor printed on paper is a third copy of the chain's end, out of reach of both databases.
+    if (auto anchor = historyAnchor(store))
+        rep.closingText = "伝票履歴の控え：件数 " + std::to_string(anchor->count) + "　最終ハッシュ " +
+                          (anchor->lastHash.empty() ? std::string("（なし）") : anchor->lastHash);
+    else
+        rep.closingText = "伝票履歴の控え：まだありません（次の伝票の変更で作られます）";
 
     for (const auto& e : entries) {
         reports::Row head;

@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 #include <iostream>
 
@@ -88,6 +89,11 @@ std::string resolvedTarget(const core::Session& session, const std::string& type
     return core::absoluteDataPath(session.programDirectory, core::normaliseDataPath(typed));
 }
 
+bool carriesUnfinishedMark(const fs::path& folder) {
+    std::error_code ec;
+    return fs::is_directory(folder, ec) && fs::is_regular_file(folder / kUnfinishedMark, ec);
+}
+
 std::optional<std::string> pathRefusal(const core::Session& session, const std::string& typed) {
     std::string text = util::trimBlanks(typed);
     if (text.empty() || text.find_first_of(kForbiddenCharacters) != std::string::npos)
@@ -101,6 +107,8 @@ std::optional<std::string> pathRefusal(const core::Session& session, const std::
     std::error_code ec;
     if (fs::exists(target, ec)) {
         // An empty folder made beforehand is taken; anything with content is somebody's data.
+        if (carriesUnfinishedMark(target))
+            return unfinishedFolderText(target.string()) + "\r\n削除してからやり直してください。";
         if (!fs::is_directory(target, ec) || !fs::is_empty(target, ec))
             return std::string(kMsgFolderExists);
     }
@@ -303,6 +311,32 @@ std::optional<std::string> newPathRefusal(const core::Session& session, const st
     return std::nullopt;
 }
 
+std::optional<std::string> unfinishedNewYearFolder(const core::Session& session, const std::string& typed) {
+    std::string text = util::trimBlanks(typed);
+    if (text.empty() || text.find_first_of(kForbiddenCharacters) != std::string::npos)
+        return std::nullopt;
+    fs::path target = canonicalFolder(resolvedTarget(session, text));
+    fs::path old = canonicalFolder(session.dataPathDirectory());
+    // The folder in use, or one that holds it, is never taken for an unfinished one.
+    if (target == old || isInside(old, target) || !carriesUnfinishedMark(target))
+        return std::nullopt;
+    return target.string();
+}
+
+std::string unfinishedFolderText(const std::string& folder) {
+    return "新年度のデータフォルダ　" + folder + "　は、中断した新年度更新処理が作成途中で残したものです。";
+}
+
+void removeUnfinishedNewYearFolder(const core::Session& session, const std::string& typed) {
+    auto folder = unfinishedNewYearFolder(session, typed);
+    if (!folder)
+        throw Refusal(kMsgFolderExists);
+    std::error_code ec;
+    fs::remove_all(*folder, ec);
+    if (ec)
+        throw Refusal("作成途中のデータフォルダ　" + *folder + "　が削除できませんでした。\r\n" + ec.message());
+}
+
 util::Date proposedBoundary(util::Date fiscalStart) {
     return fiscalStart.fiscalYearEnd();
 }
@@ -357,12 +391,23 @@ NewYearResult runNewFiscalYear(Store& store, core::Session& session, const NewYe
         result.message += targetDir;
         return result;
     }
+    // Marked first, so a folder left by a killed run is known for what it is.
+    {
+        std::ofstream mark(fs::path(withoutSlash(targetDir)) / kUnfinishedMark, std::ios::trunc);
+        mark << "新年度更新処理の作成途中です。\n";
+        if (!mark) {
+            result.message = std::string(kMsgCannotCreateNewFolder) + "\r\n" + targetDir;
+            return result;
+        }
+    }
     try {
         report(hooks, NewYearStage::Copy, 0, 1);
         copyDataPath(store, session.dataPathDirectory(), targetDir);
         report(hooks, NewYearStage::Copy, 1, 1);
         {
             Store target;
+            // The program directory too: the new folder's history anchor is written with its chain.
+            target.attach(Db::HM, session.programDirectory, /*mustExist=*/true);
             target.attach(Db::AAA, targetDir, /*mustExist=*/true);
             target.attach(Db::WWW, session.workDirectory, /*mustExist=*/true);
             core::setActor(target, core::currentActor(store));
@@ -370,6 +415,7 @@ NewYearResult runNewFiscalYear(Store& store, core::Session& session, const NewYe
         } // closing the connection folds its journal into the new folder's database
         report(hooks, NewYearStage::Switch, 0, 1);
         switchInstallation(store, request.target, newPath);
+        fs::remove(fs::path(withoutSlash(targetDir)) / kUnfinishedMark, ec);
         report(hooks, NewYearStage::Switch, 1, 1);
     } catch (const Refusal& e) {
         result = {};

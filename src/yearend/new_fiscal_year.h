@@ -63,6 +63,16 @@ std::string proposedNewDataPath(const std::string& current, util::Date fiscalSta
 // no forbidden character, not the current folder nor inside it, no folder with content there, and
 // a folder that can be made. nullopt when the path will do.
 std::optional<std::string> newPathRefusal(const core::Session& session, const std::string& typed);
+// The processing marks the new folder as unfinished before it puts anything in it and removes the
+// mark once the installation has switched to it; a folder still marked was left by a processing
+// that was killed, and is the program's own to remove.
+inline constexpr const char* kUnfinishedMark = ".koeki-new-year-unfinished";
+// The folder the typed new path names when it is such an unfinished one; nullopt otherwise.
+std::optional<std::string> unfinishedNewYearFolder(const core::Session& session, const std::string& typed);
+// "新年度のデータフォルダ　…　は、中断した新年度更新処理が作成途中で残したものです。"
+std::string unfinishedFolderText(const std::string& folder);
+// Removes the unfinished folder the typed new path names; refused when it does not carry the mark.
+void removeUnfinishedNewYearFolder(const core::Session& session, const std::string& typed);
 // The data path's fiscal start (head.会計期首).
 util::Date dataPathFiscalStart(store::Store& store);
 

@@ -14,6 +14,9 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace koeki;
 using namespace koeki::app;
 
@@ -88,6 +91,45 @@ private slots:
         QCOMPARE(QString::fromStdString(
                      yearend::proposedNewDataPath(current.toStdString(), util::Date::fromYmd(2016, 4, 1))),
                  proposed);
+    }
+
+    // The folder a killed run left was refused like somebody's data, without a word of where it
+    // came from. The window names it and removes it only when the user says so.
+    void offersToRemoveTheFolderOfAnInterruptedRun() {
+        const std::string folder = inst_.programDirectory() + "2017";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/" + yearend::kUnfinishedMark) << "x";
+        std::ofstream(folder + "/koeki.db") << "partial";
+        NewFiscalYearWindow window(run_->ctx);
+        window.offerBackup = [] {};
+        run_->messages.clear();
+        bool keptOnNo = false, stayedOnNo = false;
+        testing::whenModalOpens([&](QDialog* dialog) {
+            std::unique_ptr<QDialog, void (*)(QDialog*)> closer(dialog, [](QDialog* d) {
+                if (d->isVisible())
+                    d->reject();
+            });
+            auto* path = window.newPath();
+            path->selectAll();
+            QTest::keyClicks(path, "2017");
+            auto* execute = window.findChild<QPushButton*>(QStringLiteral("execute"));
+            run_->messages.queueAnswer(QMessageBox::No); // keep the folder
+            execute->click();
+            keptOnNo = std::filesystem::exists(folder + "/koeki.db");
+            stayedOnNo = dialog->isVisible() && dialog->focusWidget() == path;
+            run_->messages.queueAnswer(QMessageBox::Yes); // remove it
+            run_->messages.queueAnswer(QMessageBox::No);  // but do not run the processing now
+            execute->click();
+        });
+        window.exec();
+        QVERIFY(keptOnNo);
+        QVERIFY(stayedOnNo);
+        const auto& first = run_->messages.messages().front();
+        QCOMPARE(first.kind, RecordingMessageSink::Kind::Question);
+        QVERIFY2(first.text.contains(QStringLiteral("中断した新年度更新処理")), qPrintable(first.text));
+        QVERIFY(!std::filesystem::exists(folder));
+        QVERIFY(!window.succeeded());
+        QCOMPARE(core::pathRecRows(run_->store).size(), std::size_t(0));
     }
 
     void runsEveryStageAndSwitches() {

@@ -29,8 +29,26 @@ grep -q "会計期末期日が正しくありません。" "$home/err" || fail "
 [ ! -e "$home/2017" ] || fail "a refused run left a folder"
 [ "$(sqlite3 "$home/koeki.db" 'SELECT PathName1 FROM headM')" = "2016/" ] || fail "headM changed after a refusal"
 
-"$cli" --home "$home" new-year --to 2017 --backup-to "$home/backup" --progress >"$home/out" 2>"$home/progress" \
+# A run killed half-way leaves its marked folder: the retry names it and the flag, before any backup.
+mkdir "$home/2017" && : > "$home/2017/.koeki-new-year-unfinished" && echo partial > "$home/2017/koeki.db"
+if "$cli" --home "$home" new-year --to 2017 --backup-to "$home/backup0" 2>"$home/err"; then fail "an unfinished folder was taken"; fi
+grep -q "中断した新年度更新処理が作成途中で残したもの" "$home/err" || fail "unfinished folder not recognised: $(cat "$home/err")"
+grep -q -- "--replace-unfinished" "$home/err" || fail "the flag is not named"
+grep -q "$home/2017" "$home/err" || fail "the folder is not named"
+[ ! -e "$home/backup0" ] || fail "a backup was made before the refusal"
+[ -e "$home/2017/koeki.db" ] || fail "the refusal removed the folder"
+# The flag removes only a marked folder.
+if "$cli" --home "$home" new-year --to taken --replace-unfinished 2>/dev/null; then fail "an unmarked folder was replaced"; fi
+[ -e "$home/taken/memo.txt" ] || fail "an unmarked folder was removed"
+
+"$cli" --home "$home" new-year --to 2017 --backup-to "$home/backup" --progress --replace-unfinished >"$home/out" 2>"$home/progress" \
   || fail "new-year failed: $(cat "$home/out")"
+grep -q "作成途中のデータフォルダ" "$home/out" || fail "the removal is not said"
+[ ! -e "$home/2017/.koeki-new-year-unfinished" ] || fail "the finished folder is still marked"
+# The backup carries the history anchor as it stood with the copied history.
+anchor=$(sed -n 2p "$home"/backup/*/2016/rireki-hikae.txt)
+[ "$(echo "$anchor" | cut -f2)" = "$(sqlite3 "$home/backup"/*/2016/koeki.db 'SELECT count(*) FROM rireki')" ] \
+  || fail "backup anchor: $anchor"
 grep -q "新年度更新処理が終わりました。" "$home/out" || fail "completion message"
 grep -q "各部門の繰越処理 1/1" "$home/progress" || fail "progress per stage"
 ls "$home/backup"/*/2016/koeki.db >/dev/null || fail "backup before the processing"
@@ -48,4 +66,5 @@ q() { sqlite3 "$home/2017/koeki.db" "$1"; }
 [ "$(q 'SELECT group_concat(SNo || "/" || Sub_No) FROM denpyou1')" = "1/1,1/2" ] \
   || fail "only the new year's voucher remains, numbered 1 in the one sequence"
 "$cli" --home "$home" status | grep -q "2017/" || fail "status names the new data path"
+"$cli" --home "$home" history verify >/dev/null || fail "the new data path's history with its anchor"
 echo "cli new_year: ok"

@@ -20,7 +20,7 @@ for t in head BUMON kamoku kamoku2 hojokamoku Mkamoku Mkamoku2 Mhojokamoku denpy
   [ "$(q 2016/koeki.db "select count(*) from sqlite_master where type='table' and name='$t' collate nocase")" = 1 ] || fail "no $t"
 done
 [ "$(q WKData/koeki.db "select count(*) from sqlite_master where type='table'")" = 17 ] || fail "work tables"
-[ "$(q koeki.db "select count(*) from sqlite_master where type='table'")" = 3 ] || fail "program tables"
+[ "$(q koeki.db "select count(*) from sqlite_master where type='table'")" = 4 ] || fail "program tables (headM, Regist, the history anchors, PathRec)"
 
 dump() { for db in koeki.db 2016/koeki.db WKData/koeki.db; do sqlite3 "$home/$db" .dump; done; }
 before=$(dump)

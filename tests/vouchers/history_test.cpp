@@ -300,6 +300,51 @@ TEST_F(HistoryTest, EditedEntryBreaksTheChainAtThatEntry) {
     }
 }
 
+TEST_F(HistoryTest, CutTailIsSeenAgainstTheAnchorInTheProgramDirectory) {
+    // The chain alone could not tell a cut tail: deleting the newest entries, or all of them,
+    // still verified as intact.
+    auto v = *storedVoucher(s, someVoucher());
+    for (int i = 0; i < 12; ++i) {
+        v.lines.front().description1 = "版 " + std::to_string(i);
+        saveVoucher(s, v, false, session.numberingMode);
+    }
+    ASSERT_EQ(historyCount(s), 12);
+    EXPECT_FALSE(verifyHistory(s));
+    auto anchor = historyAnchor(s);
+    ASSERT_TRUE(anchor);
+    EXPECT_EQ(anchor->count, 12);
+    EXPECT_EQ(anchor->lastHash, store::asText(s.queryOne(R"(SELECT Hash FROM "AAA"."rireki" WHERE ID=12)")->at(0)));
+    EXPECT_TRUE(s.queryOne(R"(SELECT 1 FROM "HM"."rirekiHikae" WHERE DataPath=?)", {historyAnchorKey(s)}));
+
+    struct Tamper {
+        const char* name;
+        std::function<void()> act;
+        std::string expected; // part of the message
+    };
+    const std::vector<Tamper> tampers = {
+        {"newest deleted", [&] { s.exec(R"(DELETE FROM "AAA"."rireki" WHERE ID=12)"); }, "末尾が 1 件失われています"},
+        {"last 10 deleted", [&] { s.exec(R"(DELETE FROM "AAA"."rireki" WHERE ID>2)"); }, "末尾が 10 件失われています"},
+        {"all deleted", [&] { s.exec(R"(DELETE FROM "AAA"."rireki")"); }, "末尾が 12 件失われています"},
+        {"middle edited", [&] { s.exec(R"(UPDATE "AAA"."rireki" SET Motosaki='x' WHERE ID=6)"); }, "項目 6 で"},
+        {"newest deleted, then work goes on",
+         [&] {
+             s.exec(R"(DELETE FROM "AAA"."rireki" WHERE ID=12)");
+             v.lines.front().description1 = "後から";
+             saveVoucher(s, v, false, session.numberingMode);
+         },
+         "末尾が 1 件失われています"},
+    };
+    for (const auto& t : tampers) {
+        SCOPED_TRACE(t.name);
+        store::Transaction undo(s); // rolled back at the end of the scope
+        t.act();
+        auto broken = verifyHistory(s);
+        ASSERT_TRUE(broken);
+        EXPECT_NE(broken->message.find(t.expected), std::string::npos) << broken->message;
+    }
+    EXPECT_FALSE(verifyHistory(s));
+}
+
 TEST_F(HistoryTest, SearchConditionsCombineAndTakeTheTextLiterally) {
     s.exec(R"(DELETE FROM "AAA"."rireki")");
     auto save = [&](const std::string& desc, std::int64_t amount, Date d, const char* day) {
@@ -314,6 +359,13 @@ TEST_F(HistoryTest, SearchConditionsCombineAndTakeTheTextLiterally) {
     int under = save("A_B商店", 2000, Date::fromYmd(2016, 4, 6), "2016-04-06");
     int quote = save("O'Neil \"社\"", 3000, Date::fromYmd(2016, 5, 7), "2016-05-07");
     int plain = save("50引きAxB", 4000, Date::fromYmd(2016, 6, 8), "2016-06-08");
+    // The search used to look for the plain text in the escaped canonical form, so a description
+    // with a backslash (the yen sign of CP932 files), tab, CR or LF was never found.
+    int backslash = save("単価\\500", 5000, Date::fromYmd(2016, 6, 9), "2016-06-09");
+    int yen = save("単価¥600", 5000, Date::fromYmd(2016, 6, 9), "2016-06-09");
+    int tab = save("前\t後", 5000, Date::fromYmd(2016, 6, 9), "2016-06-09");
+    int cr = save("一行目\r二行目", 5000, Date::fromYmd(2016, 6, 9), "2016-06-09");
+    int lf = save("上段\n下段", 5000, Date::fromYmd(2016, 6, 9), "2016-06-09");
 
     auto numbers = [&](HistoryQuery q) {
         std::set<int> out;
@@ -330,15 +382,59 @@ TEST_F(HistoryTest, SearchConditionsCombineAndTakeTheTextLiterally) {
         {"percent is a character", [](HistoryQuery& q) { q.text = "%"; }, {pct}},
         {"underscore is a character", [](HistoryQuery& q) { q.text = "A_B"; }, {under}},
         {"quotes", [](HistoryQuery& q) { q.text = "O'Neil \"社\""; }, {quote}},
-        {"amount range", [](HistoryQuery& q) { q.amountMin = Money(2000); q.amountMax = Money(3000); }, {under, quote}},
-        {"amount from", [](HistoryQuery& q) { q.amountMin = Money(3500); }, {plain}},
-        {"voucher dates", [](HistoryQuery& q) { q.voucherFrom = Date::fromYmd(2016, 4, 6); q.voucherTo = Date::fromYmd(2016, 5, 31); }, {under, quote}},
-        {"entry dates", [](HistoryQuery& q) { q.entryFrom = Date::fromYmd(2016, 5, 1); }, {quote, plain}},
-        {"account", [](HistoryQuery& q) { q.account = "50190"; }, {pct, under, quote, plain}},
+        {"amount range",
+         [](HistoryQuery& q) {
+             q.amountMin = Money(2000);
+             q.amountMax = Money(3000);
+         },
+         {under, quote}},
+        {"amount from",
+         [](HistoryQuery& q) {
+             q.amountMin = Money(3500);
+             q.amountMax = Money(4000);
+         },
+         {plain}},
+        {"voucher dates",
+         [](HistoryQuery& q) {
+             q.voucherFrom = Date::fromYmd(2016, 4, 6);
+             q.voucherTo = Date::fromYmd(2016, 5, 31);
+         },
+         {under, quote}},
+        {"entry dates",
+         [](HistoryQuery& q) {
+             q.entryFrom = Date::fromYmd(2016, 5, 1);
+             q.entryTo = Date::fromYmd(2016, 6, 8);
+         },
+         {quote, plain}},
+        {"account",
+         [](HistoryQuery& q) {
+             q.account = "50190";
+             q.amountMax = Money(4000);
+         },
+         {pct, under, quote, plain}},
         {"account not used", [](HistoryQuery& q) { q.account = "5019"; }, {}},
-        {"combined", [](HistoryQuery& q) { q.text = "引き"; q.amountMax = Money(1500); q.account = "10110"; }, {pct}},
-        {"combined, nothing", [](HistoryQuery& q) { q.text = "引き"; q.entryFrom = Date::fromYmd(2016, 4, 6); q.amountMax = Money(1500); }, {}},
+        {"combined",
+         [](HistoryQuery& q) {
+             q.text = "引き";
+             q.amountMax = Money(1500);
+             q.account = "10110";
+         },
+         {pct}},
+        {"combined, nothing",
+         [](HistoryQuery& q) {
+             q.text = "引き";
+             q.entryFrom = Date::fromYmd(2016, 4, 6);
+             q.amountMax = Money(1500);
+         },
+         {}},
         {"voucher number", [plain](HistoryQuery& q) { q.voucher = plain; }, {plain}},
+        {"backslash", [](HistoryQuery& q) { q.text = "\\"; }, {backslash}},
+        {"backslash with its neighbours", [](HistoryQuery& q) { q.text = "価\\5"; }, {backslash}},
+        {"yen sign", [](HistoryQuery& q) { q.text = "¥6"; }, {yen}},
+        {"tab", [](HistoryQuery& q) { q.text = "前\t後"; }, {tab}},
+        {"carriage return", [](HistoryQuery& q) { q.text = "目\r二"; }, {cr}},
+        {"line feed", [](HistoryQuery& q) { q.text = "\n"; }, {lf}},
+        {"escape letters are not the characters", [](HistoryQuery& q) { q.text = "\\n"; }, {}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

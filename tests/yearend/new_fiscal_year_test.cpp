@@ -4,11 +4,13 @@
 #include "core/data_paths.h"
 #include "core/startup.h"
 #include "util/errors.h"
+#include "vouchers/history.h"
 #include "year_fixture.h"
 #include "yearend/new_fiscal_year.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <unistd.h>
 
 using namespace koeki;
@@ -289,6 +291,50 @@ TEST_P(NewFiscalYearTest, AFailureInTheMiddleOfTheRollOverLeavesTheInstallationA
     EXPECT_EQ(o->session.dataPath, "2016/");
     o.reset();
     expectInstallationUnchanged();
+}
+
+TEST_P(NewFiscalYearTest, TheFolderOfAnInterruptedRunIsKnownAndOnlyItIsRemoved) {
+    // The retry after a killed run refused the half-built folder as somebody's data, without saying
+    // that the processing itself had left it.
+    namespace fs = std::filesystem;
+    auto o = openYear(home());
+    yearend::NewYearHooks hooks;
+    hooks.afterUnitRolled = [](int unit) {
+        if (unit == 2)
+            throw Fault("killed");
+    };
+    ASSERT_FALSE(yearend::runNewFiscalYear(o->store, o->session, {"2017", Date::fromYmd(2017, 3, 31)}, hooks).ok);
+    ASSERT_TRUE(fs::exists(home() + "2017/" + yearend::kUnfinishedMark));
+
+    const std::string folder = fs::weakly_canonical(home() + "2017").string();
+    EXPECT_EQ(yearend::unfinishedNewYearFolder(o->session, "2017").value_or(""), folder);
+    auto refusal = yearend::newPathRefusal(o->session, "2017");
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("中断した新年度更新処理"), std::string::npos) << *refusal;
+    EXPECT_NE(refusal->find(folder), std::string::npos) << *refusal;
+
+    // Folders without the mark are never the program's to remove.
+    fs::create_directories(home() + "taken");
+    std::ofstream(home() + "taken/memo.txt") << "x";
+    for (const char* other : {"taken", "2016/", "missing"}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(yearend::unfinishedNewYearFolder(o->session, other));
+        EXPECT_THROW(yearend::removeUnfinishedNewYearFolder(o->session, other), Refusal);
+    }
+    EXPECT_TRUE(fs::exists(home() + "taken/memo.txt"));
+    EXPECT_TRUE(fs::exists(home() + "2016/koeki.db"));
+
+    yearend::removeUnfinishedNewYearFolder(o->session, "2017");
+    EXPECT_FALSE(fs::exists(home() + "2017"));
+    auto result = yearend::runNewFiscalYear(o->store, o->session, {"2017", Date::fromYmd(2017, 3, 31)});
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_FALSE(fs::exists(home() + "2017/" + yearend::kUnfinishedMark));
+    o.reset();
+
+    // The new data path's history has its anchor from the start.
+    auto next = openYear(home());
+    EXPECT_TRUE(vouchers::historyAnchor(next->store));
+    EXPECT_FALSE(vouchers::verifyHistory(next->store));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCharts, NewFiscalYearTest, ::testing::Values(1, 2));
