@@ -40,7 +40,7 @@ try() { # name file expected-text; the broken file comes on stdin
   [ "$(dump)" = "$before" ] || fail "$name: the store changed"
 }
 try "empty kamoku2" kamoku2.CSV "kamoku2.CSV に行がありません" < /dev/null
-utf kamoku2.CSV | head -1 | cp932 | try "kamoku2 header only" kamoku2.CSV "kamoku2.CSV に行がありません"
+utf kamoku2.CSV | sed -n 1p | cp932 | try "kamoku2 header only" kamoku2.CSV "kamoku2.CSV に行がありません"
 : | try "empty kamoku" kamoku.CSV "kamoku.CSV に行がありません"
 utf kamoku.CSV | grep -v '^"10120"' | cp932 | try "used account dropped" kamoku.CSV "科目コード 10120（伝票 2 行・期首繰越）"
 utf kamoku2.CSV | grep -v '^300,' | cp932 | try "budgeted fund line dropped" kamoku2.CSV "資金収支科目の連番 300（予算）"
@@ -63,7 +63,8 @@ utf kamoku.CSV | sed '1s/^"code"/"コード"/' | cp932 | try "no field names" ka
 # A good set with an unused account dropped goes in; the kept accounts keep their unit rows.
 utf kamoku.CSV | grep -v '^"10130"' | cp932 > "$case_dir/kamoku.CSV"
 cp "$good/kamoku2.CSV" "$case_dir/kamoku2.CSV"
-k chart import "$case_dir" | grep -q "勘定科目 192 件、資金収支科目 160 件" || fail "good import"
+out=$(k chart import "$case_dir")
+grep -q "勘定科目 192 件、資金収支科目 160 件" <<<"$out" || fail "good import"
 [ "$(sqlite3 "$db" "SELECT 期首繰越 FROM Mkamoku WHERE code='10120' AND B_ID=1")" = 7360000 ] || fail "opening lost"
 [ "$(sqlite3 "$db" "SELECT 当初予算 FROM Mkamoku2 WHERE SNo=300 AND B_ID=1")" = 38331000 ] || fail "budget lost"
 [ "$(sqlite3 "$db" "SELECT count(*) FROM kamoku WHERE code='10130'")" = 0 ] || fail "10130 still there"
