@@ -90,7 +90,7 @@ int cmdBudget(Context& ctx) {
         return 0;
     }
     auto switches = budget::openStepSwitches(ctx.store);
-    auto summary = budget::importBudgetCsv(ctx.store, ctx.session, e.unit, budget::readCp932File(e.file), switches);
+    auto summary = budget::importBudgetCsvFile(ctx.store, ctx.session, e.unit, e.file, switches);
     std::cout << summary.rows << " 科目の予算を取り込み、合計を再計算しました。\n";
     return 0;
 }
@@ -102,7 +102,7 @@ int cmdActuals(Context& ctx) {
         std::cout << "前年度実績を出力しました: " << e.file << "\n";
         return 0;
     }
-    auto summary = budget::importActualsCsv(ctx.store, ctx.session, e.unit, budget::readCp932File(e.file));
+    auto summary = budget::importActualsCsvFile(ctx.store, ctx.session, e.unit, e.file);
     std::cout << summary.rows << " 科目の前年度実績を取り込み、合計を再計算しました。\n";
     return 0;
 }

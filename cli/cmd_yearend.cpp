@@ -41,9 +41,7 @@ int cmdCarryForward(Context& ctx) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw Refusal("ファイルが開けません: " + file);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    auto result = yearend::importCarryForwardCsv(ctx.store, unit, bytes.str());
+    auto result = yearend::importCarryForwardCsv(ctx.store, unit, in);
     if (!result.ok)
         throw Refusal(result.message);
     std::cout << result.message << "\n";

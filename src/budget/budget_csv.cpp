@@ -9,6 +9,7 @@
 #include "util/text.h"
 
 #include <fstream>
+#include <sstream>
 #include <map>
 #include <set>
 
@@ -56,12 +57,20 @@ Amount amountField(int line, const std::string& caption, const std::string& text
     return Amount(*m);
 }
 
-std::vector<util::CsvRow> parseFile(const std::string& text) {
+// The next row of the file; the first bad line stops the reading, so a broken file is never read through.
+bool nextLine(util::Cp932CsvReader& reader, util::CsvRow& row) {
     try {
-        return util::parseCsv(text);
+        return reader.next(row);
     } catch (const util::CsvParseError& e) {
         refuseLine(e.line, "引用符が閉じられていません。");
     }
+}
+
+std::ifstream openFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw Refusal("ファイルを開けません: " + file);
+    return in;
 }
 
 bool isHeader(const util::CsvRow& row) {
@@ -89,8 +98,10 @@ std::string budgetCsv(Store& store, int unit) {
     return w.text();
 }
 
-ImportSummary importBudgetCsv(Store& store, const core::Session& session, int unit, const std::string& text,
-                              const StepSwitches& switches) {
+namespace {
+
+ImportSummary importBudgetRows(Store& store, const core::Session& session, int unit, util::Cp932CsvReader& reader,
+                               const StepSwitches& switches) {
     if (auto refusal = inputRefusal(session, unit, BudgetTab::NetAssets))
         throw Refusal(*refusal);
     std::map<std::string, std::pair<BudgetTable, BudgetRow>> rows;
@@ -105,7 +116,8 @@ ImportSummary importBudgetCsv(Store& store, const core::Session& session, int un
     const char* captions[] = {"当初予算", "補正額１", "補正額２", "補正額３", "補正額４", "前年度予算", "次年度予算"};
     std::vector<std::pair<BudgetTable, BudgetRow>> changed;
     std::set<std::string> seen;
-    for (const auto& line : parseFile(text)) {
+    util::CsvRow line;
+    while (nextLine(reader, line)) {
         if (isHeader(line))
             continue;
         if (line.values.size() != kBudgetFileWidth)
@@ -140,6 +152,22 @@ ImportSummary importBudgetCsv(Store& store, const core::Session& session, int un
     return {static_cast<int>(changed.size())};
 }
 
+} // namespace
+
+ImportSummary importBudgetCsv(Store& store, const core::Session& session, int unit, const std::string& text,
+                              const StepSwitches& switches) {
+    std::istringstream in(text);
+    util::Cp932CsvReader reader(in, "", util::CsvDecoding::Utf8OrCp932);
+    return importBudgetRows(store, session, unit, reader, switches);
+}
+
+ImportSummary importBudgetCsvFile(Store& store, const core::Session& session, int unit, const std::string& file,
+                                  const StepSwitches& switches) {
+    std::ifstream in = openFile(file);
+    util::Cp932CsvReader reader(in, file, util::CsvDecoding::Cp932);
+    return importBudgetRows(store, session, unit, reader, switches);
+}
+
 std::string actualsCsv(Store& store, int unit) {
     util::CsvWriter w;
     for (const char* caption : {"コード", "科目名", "前年実績"})
@@ -156,7 +184,9 @@ std::string actualsCsv(Store& store, int unit) {
     return w.text();
 }
 
-ImportSummary importActualsCsv(Store& store, const core::Session& session, int unit, const std::string& text) {
+namespace {
+
+ImportSummary importActualRows(Store& store, const core::Session& session, int unit, util::Cp932CsvReader& reader) {
     if (auto refusal = inputRefusal(session, unit, BudgetTab::NetAssets))
         throw Refusal(*refusal);
     std::map<std::string, ActualRow> rows;
@@ -166,7 +196,8 @@ ImportSummary importActualsCsv(Store& store, const core::Session& session, int u
     }
     std::vector<std::pair<std::string, Amount>> changed;
     std::set<std::string> seen;
-    for (const auto& line : parseFile(text)) {
+    util::CsvRow line;
+    while (nextLine(reader, line)) {
         if (isHeader(line))
             continue;
         if (line.values.size() != 3)
@@ -187,6 +218,20 @@ ImportSummary importActualsCsv(Store& store, const core::Session& session, int u
     recalculateActuals(store, unit);
     tx.commit();
     return {static_cast<int>(changed.size())};
+}
+
+} // namespace
+
+ImportSummary importActualsCsv(Store& store, const core::Session& session, int unit, const std::string& text) {
+    std::istringstream in(text);
+    util::Cp932CsvReader reader(in, "", util::CsvDecoding::Utf8OrCp932);
+    return importActualRows(store, session, unit, reader);
+}
+
+ImportSummary importActualsCsvFile(Store& store, const core::Session& session, int unit, const std::string& file) {
+    std::ifstream in = openFile(file);
+    util::Cp932CsvReader reader(in, file, util::CsvDecoding::Cp932);
+    return importActualRows(store, session, unit, reader);
 }
 
 void writeCp932File(const std::string& file, const std::string& utf8) {

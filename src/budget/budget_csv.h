@@ -20,14 +20,20 @@ struct ImportSummary {
 // Reads a budget file into the unit, recomputes both tables and cleans up. A bad line (unknown
 // code, a row that takes no figures, an amount that is not a number, a note longer than 40 bytes)
 // refuses the whole file with its line number, and nothing is changed. One transaction.
+// `text` is the file's text (UTF-8); the File form reads a CP932 file row by row and stops at the
+// first bad line without reading further.
 ImportSummary importBudgetCsv(store::Store& store, const core::Session& session, int unit, const std::string& text,
                               const StepSwitches& switches);
+ImportSummary importBudgetCsvFile(store::Store& store, const core::Session& session, int unit, const std::string& file,
+                                  const StepSwitches& switches);
 
 // Previous-year actuals file: コード,科目名,前年実績 for the rows whose figure can be typed; the name
 // is for the reader and ignored on import.
 inline constexpr const char* kActualsCsvHeader = "コード,科目名,前年実績";
 std::string actualsCsv(store::Store& store, int unit);
 ImportSummary importActualsCsv(store::Store& store, const core::Session& session, int unit, const std::string& text);
+ImportSummary importActualsCsvFile(store::Store& store, const core::Session& session, int unit,
+                                   const std::string& file);
 
 // Files: CP932 on disk; a character without a CP932 code is refused, naming the line.
 void writeCp932File(const std::string& file, const std::string& utf8);

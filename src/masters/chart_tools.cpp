@@ -27,6 +27,9 @@ using store::Value;
 
 namespace {
 
+// A file of the chart may hold no more rows than there are five-digit codes.
+constexpr std::size_t kMaxChartRows = 100000;
+
 std::string q(const char* table) {
     return Store::qualified(Db::AAA, table);
 }
@@ -162,25 +165,23 @@ std::optional<std::optional<int>> flagValue(const std::string& text) {
 // line is named; any of them refuses the file.
 int applyFlagsFile(Store& store, const std::string& file) {
     std::ifstream in(file, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    if (!in.good() && !in.eof())
+    if (!in)
         throw Refusal(std::string(kChartFlagsFile) + " を読めません。");
-    std::vector<util::CsvRow> rows;
-    try {
-        rows = util::parseCsv(util::decodeCp932(bytes));
-    } catch (const util::CsvParseError& e) {
-        throw Refusal(std::string(kChartFlagsFile) + " の " + std::to_string(e.line) + "行目の引用符が閉じられていません。");
-    }
-    if (rows.empty())
+    util::Cp932CsvReader reader(in, kChartFlagsFile);
+    util::CsvRow first;
+    if (!reader.next(first))
         return 0;
-    if (rows.front().values.empty() || util::trimBlanks(rows.front().values.front()) != "コード")
+    if (first.values.empty() || util::trimBlanks(first.values.front()) != "コード")
         throw Refusal(std::string(kChartFlagsFile) + " の1行目は項目名（コード,科目名,財源区分,活動計算書区分）にしてください。");
 
     std::vector<std::string> errors;
     std::set<std::string> seen;
     std::vector<Account> changes;
-    for (std::size_t i = 1; i < rows.size(); ++i) {
-        const auto& row = rows[i];
+    // Reading stops once enough bad lines are known to show; a large broken file is not read through.
+    util::CsvRow row;
+    while (errors.size() <= 10 && reader.next(row)) {
+        if (changes.size() >= kMaxChartRows)
+            throw Refusal(reader.at(row.line) + "行が多すぎます。");
         auto bad = [&](const std::string& what) { errors.push_back(std::to_string(row.line) + "行目: " + what); };
         if (row.values.size() != 4) {
             bad("項目が " + std::to_string(row.values.size()) + " 個あります（4 個にしてください）。");
@@ -224,7 +225,7 @@ int applyFlagsFile(Store& store, const std::string& file) {
         for (std::size_t i = 0; i < shown; ++i)
             message += "\n" + errors[i];
         if (errors.size() > shown)
-            message += "\n（ほか " + std::to_string(errors.size() - shown) + " 行）";
+            message += "\n（ほかにも誤りがあります）";
         throw Refusal(message);
     }
     auto set = store.prepare("UPDATE " + q("kamoku") + " SET FlgI=?, FlgK=? WHERE code=?");
@@ -251,30 +252,189 @@ void exportChartCsv(Store& store, const std::string& folder) {
                      {}, dir + kChartFlagsFile);
 }
 
+namespace {
+
+std::string joined(const std::vector<FieldDef>& fields) {
+    std::string s;
+    for (const auto& f : fields)
+        s += (s.empty() ? "" : ",") + f.name;
+    return s;
+}
+
+// Every row of kamoku.CSV or kamoku2.CSV checked as it is read; the first bad line refuses the set.
+std::vector<std::vector<Value>> readChartFile(const std::string& dir, bool fund) {
+    const std::string name = fund ? "kamoku2.CSV" : "kamoku.CSV";
+    const auto fields = chartFields(fund);
+    std::ifstream in(dir + name, std::ios::binary);
+    if (!in)
+        throw Refusal(name + " が見つかりません: " + dir);
+    util::Cp932CsvReader reader(in, name);
+    const std::size_t codeAt = fund ? 1 : 0;
+    std::vector<std::vector<Value>> rows;
+    std::set<std::string> keys;
+    util::CsvRow row;
+    bool header = true;
+    while (reader.next(row)) {
+        const std::string at = reader.at(row.line);
+        if (header) {
+            header = false;
+            if (row.values.empty() || util::trimBlanks(row.values.front()) != fields.front().name)
+                throw Refusal(at + "項目名の行（" + joined(fields) + "）にしてください。");
+            continue;
+        }
+        if (row.values.size() != fields.size())
+            throw Refusal(at + "項目が " + std::to_string(row.values.size()) + " 個あります（" +
+                          std::to_string(fields.size()) + " 個にしてください）。");
+        if (rows.size() >= kMaxChartRows)
+            throw Refusal(at + "行が多すぎます（" + std::to_string(kMaxChartRows) + " 行まで）。");
+        std::vector<Value> values;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const FieldDef& f = fields[i];
+            const std::string& text = row.values[i];
+            const std::string shown = "「" + f.name + "」の値「" + text + "」";
+            if (i == codeAt) {
+                std::string code = util::trimBlanks(text);
+                // Fund lines also carry "*****" (total lines) and "#" with four digits (sum lines).
+                const bool fundMark = fund && code.size() == 5 &&
+                                      (code == "*****" || (code[0] == '#' && util::isDigits(code.substr(1))));
+                if (!fundMark && (code.size() != 5 || !util::isDigits(code)))
+                    throw Refusal(at + shown + "は５桁の数字の科目コードではありません。");
+                values.emplace_back(code);
+                continue;
+            }
+            if (f.type == store::FieldType::Text) {
+                for (const char c : text)
+                    if (static_cast<unsigned char>(c) < 0x20)
+                        throw Refusal(at + "「" + f.name + "」に制御文字があります。");
+                const int width = util::cp932Width(text);
+                if (width > f.width)
+                    throw Refusal(at + shown + "が " + std::to_string(f.width) + " バイトを超えています（" +
+                                  std::to_string(width) + " バイト）。");
+                values.push_back(text.empty() ? Value{} : Value{text});
+                continue;
+            }
+            auto v = store::csvValueFor(f, util::trimBlanks(text));
+            if (!v)
+                throw Refusal(at + shown + "が正しくありません。");
+            if (f.name == "SNo" && (store::isNull(*v) || store::asInt(*v) <= 0))
+                throw Refusal(at + shown + "は正の整数の連番ではありません。");
+            values.push_back(*v);
+        }
+        const std::string key = fund ? std::to_string(store::asInt(values[0])) : store::asText(values[0]);
+        if (!keys.insert(key).second)
+            throw Refusal(at + (fund ? "連番「" : "科目コード「") + key + "」が重複しています。");
+        rows.push_back(std::move(values));
+    }
+    if (rows.empty())
+        throw Refusal(name + " に行がありません。空のファイルでは勘定科目を入れ替えません。");
+    return rows;
+}
+
+// What a stored account or fund line still carries: voucher lines, openings, budgets.
+struct Use {
+    std::string what; // "科目コード 10120" / "連番 300"
+    std::string by;
+};
+
+std::string nonZero(const std::vector<const char*>& fields) {
+    std::string s;
+    for (const char* f : fields)
+        s += std::string(s.empty() ? "" : " OR ") + "ifnull(" + Store::quoteIdent(f) + ",0)<>0";
+    return "(" + s + ")";
+}
+
+std::vector<Use> usesOfRemoved(Store& store, const std::set<std::string>& codes, const std::set<std::int64_t>& snos) {
+    static const std::vector<const char*> budgets{"当初予算", "補正額１", "補正額２", "補正額３",
+                                                  "補正額４", "補正額５", "予算",     "次年度予算"};
+    std::vector<Use> uses;
+    auto add = [&](const std::string& what, const std::string& by) {
+        if (uses.empty() || uses.back().what != what)
+            uses.push_back({what, by});
+        else
+            uses.back().by += "・" + by;
+    };
+    for (const auto& r : store.query("SELECT code FROM " + q("kamoku") + " ORDER BY code")) {
+        const std::string code = r.getText("code");
+        if (codes.count(code))
+            continue;
+        const std::string what = "科目コード " + code;
+        if (store.tableExists(Db::AAA, "denpyou1")) {
+            auto n = store.queryOne("SELECT count(*) FROM " + q("denpyou1") + " WHERE Lcode=?1 OR Rcode=?1", {code});
+            if (n && store::asInt(n->at(0)) > 0)
+                add(what, "伝票 " + std::to_string(store::asInt(n->at(0))) + " 行");
+        }
+        if (store.tableExists(Db::AAA, "Mkamoku")) {
+            if (store.queryOne("SELECT 1 FROM " + q("Mkamoku") + " WHERE code=? AND ifnull(\"期首繰越\",0)<>0 LIMIT 1",
+                               {code}) ||
+                store.queryOne("SELECT 1 FROM " + q("Mhojokamoku") +
+                                   " WHERE kamoku_CD=? AND ifnull(\"期首繰越\",0)<>0 LIMIT 1",
+                               {code}))
+                add(what, "期首繰越");
+            if (store.queryOne("SELECT 1 FROM " + q("Mkamoku") + " WHERE code=? AND " + nonZero(budgets) + " LIMIT 1",
+                               {code}) ||
+                store.queryOne("SELECT 1 FROM " + q("Mhojokamoku") + " WHERE kamoku_CD=? AND ifnull(\"予算\",0)<>0 LIMIT 1",
+                               {code}))
+                add(what, "予算");
+        }
+    }
+    if (store.tableExists(Db::AAA, "Mkamoku2"))
+        for (const auto& r : store.query("SELECT SNo FROM " + q("kamoku2") + " ORDER BY SNo")) {
+            const std::int64_t sno = store::asInt(r.at(0));
+            if (snos.count(sno))
+                continue;
+            if (store.queryOne("SELECT 1 FROM " + q("Mkamoku2") + " WHERE SNo=? AND " + nonZero(budgets) + " LIMIT 1",
+                               {sno}))
+                add("資金収支科目の連番 " + std::to_string(sno), "予算");
+        }
+    return uses;
+}
+
+} // namespace
+
 ChartImport importChartCsv(Store& store, const std::string& folder) {
     std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     ChartImport result;
+    // Both files are read and checked whole before anything changes.
+    const auto accountRows = readChartFile(dir, false);
+    const auto fundRows = readChartFile(dir, true);
+
+    std::set<std::string> codes;
+    for (const auto& r : accountRows)
+        codes.insert(store::asText(r[0]));
+    std::set<std::int64_t> snos;
+    for (const auto& r : fundRows)
+        snos.insert(store::asInt(r[0]));
+    if (auto uses = usesOfRemoved(store, codes, snos); !uses.empty()) {
+        std::string message = "次の科目は使われているため、なくすことができません。勘定科目は変更していません。";
+        const std::size_t shown = std::min<std::size_t>(uses.size(), 10);
+        for (std::size_t i = 0; i < shown; ++i)
+            message += "\n" + uses[i].what + "（" + uses[i].by + "）";
+        if (uses.size() > shown)
+            message += "\n（ほか " + std::to_string(uses.size() - shown) + " 件、計 " + std::to_string(uses.size()) +
+                       " 件）";
+        throw Refusal(message);
+    }
+
     // The exchanged layout has no room for FlgI / FlgK: an account that keeps its code keeps them.
     std::map<std::string, std::pair<Value, Value>> kept;
     for (const auto& r : store.query("SELECT code, FlgI, FlgK FROM " + q("kamoku") +
                                      " WHERE FlgI IS NOT NULL OR FlgK IS NOT NULL"))
         kept[r.getText("code")] = {r["FlgI"], r["FlgK"]};
-    // Read into scratch tables of exactly the exchanged fields, then replace the chart at once.
     Transaction tx(store);
     for (bool fund : {false, true}) {
-        auto fields = chartFields(fund);
-        std::string scratch = fund ? "kamoku2$csv" : "kamoku$csv";
-        store.dropTable(Db::AAA, scratch);
-        store.createTable(Db::AAA, {scratch, fields, {}, {}});
-        store::importCsv(store, dir + (fund ? "kamoku2.CSV" : "kamoku.CSV"), Db::AAA, scratch,
-                         store::KeyMode::SingleRow);
+        const auto fields = chartFields(fund);
         const char* table = fund ? "kamoku2" : "kamoku";
         store.emptyTable(Db::AAA, table);
-        store.exec("INSERT INTO " + q(table) + " (" + fieldList(fields) + ") SELECT " + fieldList(fields) + " FROM " +
-                   Store::qualified(Db::AAA, scratch));
-        store.dropTable(Db::AAA, scratch);
-        auto n = store.queryOne("SELECT count(*) FROM " + q(table));
-        (fund ? result.fundLines : result.accounts) = n ? static_cast<int>(store::asInt(n->at(0))) : 0;
+        std::string marks;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            marks += i ? ",?" : "?";
+        auto insert = store.prepare("INSERT INTO " + q(table) + " (" + fieldList(fields) + ") VALUES (" + marks + ")");
+        for (const auto& r : fund ? fundRows : accountRows) {
+            insert.reset();
+            insert.bindAll(r);
+            insert.step();
+        }
+        (fund ? result.fundLines : result.accounts) = static_cast<int>((fund ? fundRows : accountRows).size());
     }
     // Only where they still mean something: on the P/L posting accounts.
     auto restore = store.prepare("UPDATE " + q("kamoku") + " SET FlgI=?, FlgK=? WHERE code=? AND FlgB=2 AND FlgA=0");

@@ -207,17 +207,18 @@ std::map<std::string, std::string> readMappingFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw Refusal("対応表のファイルを開けません: " + path);
-    std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    std::string text = util::isValidUtf8(bytes) ? bytes : util::decodeCp932(bytes);
+    // Row by row, so a bad line ends the reading however large the file is.
+    util::Cp932CsvReader reader(in, "", util::CsvDecoding::Utf8OrCp932);
     std::map<std::string, std::string> out;
-    std::vector<util::CsvRow> rows;
-    try {
-        rows = util::parseCsv(text);
-    } catch (const util::CsvParseError& e) {
-        throw Refusal("対応表の " + std::to_string(e.line) + " 行目が読めません。");
-    }
     bool first = true;
-    for (const auto& r : rows) {
+    util::CsvRow r;
+    for (;;) {
+        try {
+            if (!reader.next(r))
+                break;
+        } catch (const util::CsvParseError& e) {
+            throw Refusal("対応表の " + std::to_string(e.line) + " 行目が読めません。");
+        }
         std::string from = r.values.empty() ? "" : util::trimBlanks(r.values[0]);
         std::string to = r.values.size() < 2 ? "" : util::trimBlanks(r.values[1]);
         if (first && !isCode(from)) {

@@ -1,5 +1,8 @@
 #include "util/csv.h"
 
+#include "util/cp932.h"
+#include "util/errors.h"
+
 namespace koeki::util {
 
 std::string csvQuote(std::string_view text) {
@@ -194,6 +197,55 @@ bool CsvStreamReader::next(CsvRow& row) {
             value.append(buf_ + start, pos_ - start);
         }
     }
+}
+
+namespace {
+
+// Well-formed UTF-8 holding a character of three bytes or more (kana, kanji): a CP932 row almost
+// never reads that way, while a UTF-8 Japanese row always does.
+bool looksLikeUtf8(const std::vector<std::string>& values) {
+    bool wide = false;
+    for (const auto& v : values) {
+        for (const char c : v)
+            if (static_cast<unsigned char>(c) >= 0xE0)
+                wide = true;
+        if (!isValidUtf8(v))
+            return false;
+    }
+    return wide;
+}
+
+} // namespace
+
+std::string Cp932CsvReader::at(int line) const {
+    return name_ + " の " + std::to_string(line) + "行目: ";
+}
+
+bool Cp932CsvReader::next(CsvRow& row) {
+    if (decoding_ != CsvDecoding::Cp932Strict) {
+        if (!csv_.next(row))
+            return false;
+        for (auto& v : row.values)
+            if (decoding_ == CsvDecoding::Cp932 || !isValidUtf8(v))
+                v = decodeCp932(v);
+        return true;
+    }
+    try {
+        if (!csv_.next(row))
+            return false;
+    } catch (const CsvParseError& e) {
+        throw Refusal(at(e.line) + "引用符（\"）が閉じていません。");
+    }
+    if (looksLikeUtf8(row.values))
+        throw Refusal(at(row.line) + "UTF-8 で書かれています。ファイルはシフトJIS（CP932）で保存してください。");
+    for (std::size_t i = 0; i < row.values.size(); ++i) {
+        auto decoded = decodeCp932Strict(row.values[i]);
+        if (!decoded)
+            throw Refusal(at(row.line) + std::to_string(i + 1) +
+                          "番目の項目にシフトJIS（CP932）でない文字があります。ファイルはシフトJIS（CP932）で保存してください。");
+        row.values[i] = std::move(*decoded);
+    }
+    return true;
 }
 
 } // namespace koeki::util

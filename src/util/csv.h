@@ -71,4 +71,28 @@ private:
     int line_ = 1;
 };
 
+// How a file's bytes become text.
+enum class CsvDecoding {
+    Cp932Strict, // CP932 only: invalid bytes or UTF-8 text refuse the row (Refusal naming file and line)
+    Cp932,       // CP932, an invalid byte becoming U+FFFD
+    Utf8OrCp932, // a row that is well-formed UTF-8 is taken as it is, any other as CP932
+};
+
+// A file read one row at a time with each row's values decoded, so a large or broken file costs
+// only the rows read before it is refused. With Cp932Strict an unclosed quote is a Refusal naming
+// the file and line too; otherwise CsvParseError reaches the caller, which words it.
+class Cp932CsvReader {
+public:
+    Cp932CsvReader(std::istream& in, std::string fileName, CsvDecoding decoding = CsvDecoding::Cp932Strict)
+        : csv_(in), name_(std::move(fileName)), decoding_(decoding) {}
+    bool next(CsvRow& row);
+    // "kamoku.CSV の 12行目: " — the start of a message about a row of this file.
+    std::string at(int line) const;
+
+private:
+    CsvStreamReader csv_;
+    std::string name_;
+    CsvDecoding decoding_;
+};
+
 } // namespace koeki::util

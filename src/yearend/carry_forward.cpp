@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 
 namespace koeki::yearend {
 
@@ -272,18 +273,14 @@ std::string exportCarryForwardCsv(Store& store, int unit) {
     return encoded.ok ? encoded.bytes : w.text();
 }
 
-CarryForwardImport importCarryForwardCsv(Store& store, int unit, const std::string& bytes) {
+CarryForwardImport importCarryForwardCsv(Store& store, int unit, std::istream& file) {
     CarryForwardImport result;
     auto refuse = [&](int line, const std::string& what) {
         result.message = std::to_string(line) + "行目：" + what + "\r\n取り込みは行いませんでした。";
         return result;
     };
-    std::vector<util::CsvRow> lines;
-    try {
-        lines = util::parseCsv(util::decodeCp932(bytes));
-    } catch (const util::CsvParseError& e) {
-        return refuse(e.line, "引用符が閉じられていません。");
-    }
+    // Read row by row: the first bad line ends the reading, however large the file.
+    util::Cp932CsvReader reader(file, "", util::CsvDecoding::Cp932);
     std::map<std::string, CarryForwardRow> accounts;
     for (auto& r : carryForwardRows(store, unit))
         accounts.emplace(r.code, std::move(r));
@@ -295,13 +292,20 @@ CarryForwardImport importCarryForwardCsv(Store& store, int unit, const std::stri
     };
     std::vector<Change> changes;
     std::set<std::pair<std::string, std::string>> seen;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        auto v = lines[i].values;
+    util::CsvRow row;
+    for (std::size_t i = 0;; ++i) {
+        try {
+            if (!reader.next(row))
+                break;
+        } catch (const util::CsvParseError& e) {
+            return refuse(e.line, "引用符が閉じられていません。");
+        }
+        auto& v = row.values;
         for (auto& x : v)
             x = util::trimBlanks(x);
         if (i == 0 && !v.empty() && v[0] == "コード")
             continue;
-        int line = lines[i].line;
+        int line = row.line;
         if (v.size() < 3)
             return refuse(line, "コード、補助コード、期首繰越の３項目が必要です。");
         auto acc = accounts.find(v[0]);
@@ -349,6 +353,11 @@ CarryForwardImport importCarryForwardCsv(Store& store, int unit, const std::stri
     result.changed = static_cast<int>(changes.size());
     result.message = std::to_string(result.changed) + "件の繰越金を取り込みました。";
     return result;
+}
+
+CarryForwardImport importCarryForwardCsv(Store& store, int unit, const std::string& bytes) {
+    std::istringstream in(bytes);
+    return importCarryForwardCsv(store, unit, in);
 }
 
 } // namespace koeki::yearend

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -75,5 +76,7 @@ struct CarryForwardImport {
     int changed = 0;
 };
 CarryForwardImport importCarryForwardCsv(store::Store& store, int unit, const std::string& bytes);
+// The same, read from a stream row by row (a bad line stops the reading there).
+CarryForwardImport importCarryForwardCsv(store::Store& store, int unit, std::istream& file);
 
 } // namespace koeki::yearend
