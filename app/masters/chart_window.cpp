@@ -493,12 +493,19 @@ void ChartWindow::setUpActivityFlagColumns() {
     accountGrid_->setColumnHidden(AccountModel::Deduction, !showFlags_);
     flagNote_->setVisible(showFlags_);
     if (showFlags_) {
-        // Room for the two columns at 1366 pixels: the flag columns need little width.
+        // Room for the three columns at 1366 pixels: the flag columns need little width.
+        auto columns = accounts_->columns();
         for (int c : {AccountModel::FlgA, AccountModel::FlgB, AccountModel::FlgC, AccountModel::FlgG,
                       AccountModel::FlgH})
-            accountGrid_->setColumnWidth(c, 46);
-        auto columns = accounts_->columns();
-        columns[AccountModel::Name].width = 190;
+            columns[c].width = 46;
+        columns[AccountModel::Small].width = 54;
+        columns[AccountModel::Sub].width = 66;
+        columns[AccountModel::Tax].width = 54;
+        columns[AccountModel::Line].width = 136;
+        columns[AccountModel::Deduction].width = 92;
+        columns[AccountModel::Name].width = 176;
+        for (int c = 0; c < static_cast<int>(columns.size()); ++c)
+            accountGrid_->setColumnWidth(c, columns[c].width);
         fitMinimumWidth(accountGrid_, columns);
     } else {
         fitMinimumWidth(accountGrid_, accounts_->columns());
