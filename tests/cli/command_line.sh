@@ -53,8 +53,8 @@ k export-vouchers "$home/e.csv" --from 10001 --to 10005 >/dev/null
 # Global options anywhere: --home after the command is the one taken.
 mkdir -p "$home/h1"
 KOEKI_HOME="$home/h1" "$cli" install >/dev/null
-KOEKI_HOME="$home/h1" "$cli" status --home "$home/h" | grep -qF "プログラムディレクトリ: $home/h" || fail "--home after the command"
-KOEKI_HOME="$home/h1" "$cli" report --home "$home/h" trial-balance --unit 1 --format csv | grep -q "^\"コード\"," \
+KOEKI_HOME="$home/h1" "$cli" status --home "$home/h" | grep -cF "プログラムディレクトリ: $home/h" >/dev/null || fail "--home after the command"
+KOEKI_HOME="$home/h1" "$cli" report --home "$home/h" trial-balance --unit 1 --format csv | grep -c "^\"コード\"," >/dev/null \
   || fail "--home inside the report's options"
 
 # Help: the general text exits 0 with --help and 2 without a command, and points to real help.

@@ -53,10 +53,12 @@ while IFS=$'\t' read -r name _; do
   grep -q "^\.SS report $(sed 's/-/\\\\-/g' <<<"$name")\$" "$out/page" || fail "the manual page lacks report $name"
 done < <("$cli" report --list 2>/dev/null || true)
 if command -v man >/dev/null; then
-  MANWIDTH=100 man -l "$out/x/usr/share/man/man1/koeki-cli.1.gz" 2>"$out/man.err" | grep -q "koeki-cli" || fail "man cannot show the page"
+  MANWIDTH=100 man -l "$out/x/usr/share/man/man1/koeki-cli.1.gz" >"$out/man.txt" 2>"$out/man.err" || fail "man cannot show the page"
+  grep -q "koeki-cli" "$out/man.txt" || fail "man shows no page"
   [ ! -s "$out/man.err" ] || fail "man warns: $(cat "$out/man.err")"
 fi
-"$out/x/usr/bin/koeki-cli" --help | grep -q "^使い方: koeki-cli" || fail "the packed koeki-cli runs"
+"$out/x/usr/bin/koeki-cli" --help >"$out/help" || fail "the packed koeki-cli runs"
+grep -q "^使い方: koeki-cli" "$out/help" || fail "the packed koeki-cli prints its help"
 
 # On this Debian, apt would find every dependency (simulated: nothing is installed).
 if [ -n "$(ls /var/lib/apt/lists/ 2>/dev/null | grep -v -e lock -e partial -e auxfiles)" ]; then
