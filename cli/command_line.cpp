@@ -545,7 +545,7 @@ int runCommandLine(int argc, char** argv) {
     // The parser would take the next word as the value even when it is another option
     // ("--unit --from 2016-04-01"): such a value is missing, not "--from".
     std::set<std::string> takesValue = p.valueNames;
-    takesValue.insert("-o");
+    takesValue.insert({"-o", "--home", "--password-file", "--password"});
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "--")

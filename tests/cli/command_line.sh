@@ -37,6 +37,7 @@ done <<'EOF'
 2|--unit に値がありません|compute --unit
 2|--unit に値がありません|compute --unit --from 2016-04-01
 2|--from-date に値がありません|maintenance delete --from-date
+2|--home に値がありません|status --home --unit 1
 2|不明なコマンドです: comptue|comptue --unit 1
 2|不明な帳票です: trial-balanse|report trial-balanse --unit 1 --format csv
 2|余分な引数です: extra|status extra
