@@ -1,5 +1,7 @@
 #include "masters/chart_tools.h"
 
+#include "masters/cash_flow_classes.h"
+
 #include "masters/chart.h"
 #include "store/schema.h"
 #include "store/table_csv.h"
@@ -250,6 +252,7 @@ void exportChartCsv(Store& store, const std::string& folder) {
     store::exportCsv(store, flagFileFields(),
                      "SELECT code, \"科目名\", FlgI, FlgK FROM " + q("kamoku") + " WHERE FlgB=2 AND FlgA=0 ORDER BY code",
                      {}, dir + kChartFlagsFile);
+    exportCashFlowClasses(store, dir);
 }
 
 namespace {
@@ -449,6 +452,7 @@ ChartImport importChartCsv(Store& store, const std::string& folder) {
         result.flagsFile = true;
         result.flagLines = applyFlagsFile(store, flagsFile);
     }
+    result.cashFlowLines = importCashFlowClasses(store, dir);
     tx.commit();
     return result;
 }
