@@ -47,6 +47,8 @@ reports::Report financialDisciplineFor(Context& ctx);
 // The same for a unit already computed for `period`.
 reports::Report financialDisciplineFor(Context& ctx, const ComputedPeriod& period);
 // The earlier years' options that report takes.
-inline constexpr const char* kDisciplineOptions = "[--earlier-balance A2,A3,A4] [--earlier-expenses E2,E3,E4]";
+inline constexpr const char* kDisciplineOptions =
+    "[--earlier-balance A2,A3,A4] [--earlier-expenses E2,E3,E4] [--provisions-adjustment N] [--enrichment-fund N] "
+    "[--deemed-costs N]";
 
 } // namespace koeki::cli

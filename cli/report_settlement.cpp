@@ -98,6 +98,12 @@ reports::Document settlementPackage(Context& ctx) {
     }
     options.propertyInventory = !ctx.args.flag("--without-inventory");
     options.earlier = earlierYears(ctx);
+    if (auto v = ctx.args.option("--provisions-adjustment"))
+        options.adjustments.provisions = statements::parseAdjustmentAmount(*v, "--provisions-adjustment");
+    if (auto v = ctx.args.option("--enrichment-fund"))
+        options.adjustments.enrichmentFund = statements::parseAdjustmentAmount(*v, "--enrichment-fund");
+    if (auto v = ctx.args.option("--deemed-costs"))
+        options.adjustments.deemedCosts = statements::parseAdjustmentAmount(*v, "--deemed-costs");
     auto period = computeUnit(ctx, /*writes=*/false);
     if (!options.propertyInventory && masters::accountingStandard(ctx.store) != masters::Standard::R6)
         throw Refusal("財産目録を省略できるのは令和6年基準（注記4.(2) 資産及び負債の状況を記載する場合）だけです。");

@@ -105,7 +105,8 @@ public:
             first = false;
         }
         if (r6_) {
-            auto d = financialDiscipline(store_, *activity, earlierYearsFromRegistry(store_, session_, options_.earlier));
+            auto d = financialDiscipline(store_, *activity, earlierYearsFromRegistry(store_, session_, options_.earlier),
+                                         options_.adjustments);
             auto report = financialDisciplineReport(store_, session_, d);
             report.heading.title = "３．財務規律適合性に関する明細";
             add(std::move(report), "");

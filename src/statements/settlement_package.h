@@ -18,6 +18,7 @@ struct PackageOptions {
     util::Date boardDate;          // 理事会の日, printed on the cover; empty: not printed
     bool propertyInventory = true; // under 令和6年 it may be left out, note 4.(2) standing for it
     EarlierYears earlier;          // the discipline figures' earlier years typed in (令和6年)
+    RatioAdjustments adjustments;  // and the 公益目的事業比率's adjustments typed in
 };
 
 struct SettlementPackage {
