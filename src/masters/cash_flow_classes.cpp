@@ -218,7 +218,9 @@ int importCashFlowClasses(Store& store, const std::string& folder) {
             continue;
         }
         if (auto refusal = cashFlowClassRefusal(store, code, cls)) {
-            bad(*refusal);
+            // A line left at the default for an account the chart no longer has asks for nothing.
+            if (cls)
+                bad(*refusal);
             continue;
         }
         changes.emplace_back(code, cls);

@@ -78,7 +78,8 @@ void setCashFlowClasses(store::Store& store, const std::vector<std::pair<std::st
 void exportCashFlowClasses(store::Store& store, const std::string& folder);
 // Reads kamoku-cf.CSV when the folder has one (returns its lines; -1 when there is none) against the
 // chart as it now stands, inside the caller's transaction. Every bad line is named, up to ten;
-// any of them refuses the file. Accounts the file does not list keep their class.
+// any of them refuses the file. Accounts the file does not list keep their class; a line at the
+// default for an account the chart no longer has is passed over (an export whose chart was edited).
 int importCashFlowClasses(store::Store& store, const std::string& folder);
 
 } // namespace koeki::masters

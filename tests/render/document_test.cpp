@@ -81,14 +81,17 @@ TEST(Document, PagesRunOnAndTheContentsNameThem) {
     std::ifstream in(txt);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::string> pages;
-    for (std::size_t start = 0, ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
-        pages.push_back(text.substr(start, ff - start));
+    for (std::size_t start = 0, ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1) {
+        std::string page = text.substr(start, ff - start);
+        std::erase(page, ' '); // the layout spreads "- 1 -" as it likes
+        pages.push_back(page);
+    }
     ASSERT_EQ(static_cast<int>(pages.size()), first[3] + 1); // the cover and the numbered pages
     EXPECT_NE(pages[0].find("理事会"), std::string::npos);
-    EXPECT_EQ(pages[0].find("- 1 -"), std::string::npos) << "the cover carries no number";
-    EXPECT_NE(pages[1].find("- 1 -"), std::string::npos);
-    EXPECT_NE(pages[2].find("- 2 -"), std::string::npos);
-    EXPECT_NE(pages.back().find("- " + std::to_string(first[3]) + " -"), std::string::npos);
+    EXPECT_EQ(pages[0].find("-1-"), std::string::npos) << "the cover carries no number";
+    EXPECT_NE(pages[1].find("-1-"), std::string::npos);
+    EXPECT_NE(pages[2].find("-2-"), std::string::npos);
+    EXPECT_NE(pages.back().find("-" + std::to_string(first[3]) + "-"), std::string::npos);
     ASSERT_EQ(std::system(("pdfinfo -f 1 -l 99 '" + pdf + "' | grep -q 'size: *842 x 595'").c_str()), 0)
         << "the landscape part keeps its paper";
 }
