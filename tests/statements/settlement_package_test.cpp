@@ -127,16 +127,19 @@ TEST_P(PackageYear, NotesKeepTheirTextsAndRefuseWhatCannotBeWritten) {
     statements::markNoteNotApplicable(s, standard, "subsequent-events");
     statements::clearNote(s, standard, "policies");
     for (const auto& n : statements::noteStatuses(s)) {
-        if (n.note->key == "subsequent-events")
+        if (n.note->key == "subsequent-events") {
             EXPECT_EQ(n.state, statements::NoteState::NotApplicable);
-        if (n.note->key == "policies")
+        }
+        if (n.note->key == "policies") {
             EXPECT_EQ(n.state, statements::NoteState::Missing);
+        }
     }
     // The order of the notes is the standard's: numbers rise and every figure note is computed.
     std::string last;
     for (const auto& n : statements::noteStatuses(s)) {
-        if (n.note->kind == statements::NoteKind::Figure)
+        if (n.note->kind == statements::NoteKind::Figure) {
             EXPECT_EQ(n.state, statements::NoteState::Computed);
+        }
         last = n.note->number;
     }
     EXPECT_EQ(last, standard == masters::Standard::R6 ? "10" : "17");
