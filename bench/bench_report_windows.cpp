@@ -3,6 +3,7 @@
 //   bench_report_windows [lines] [home]
 // With a home made by make_year (or an earlier run) the year is reused instead of generated.
 // Elapsed and processor time; the best of three.
+#include "books/general_ledger.h"
 #include "books/ledger_window.h"
 #include "books/trial_balance_window.h"
 #include "compute/consolidation.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     };
     std::printf("%lld lines stored\n", static_cast<long long>(store::asInt(count)));
+    std::fflush(stdout);
 
     report("unit 2 chosen, period run, trial balance shown", best(3, [&] {
                core::commitUnitChoice(store, session, 2);
@@ -113,15 +115,16 @@ int main(int argc, char** argv) {
                app::StatementsWindow w(ctx);
                show(w);
            }));
-    report("unit 2, period run, general ledger shown", best(3, [&] {
+    // The ledger windows ask for an account when shown: the window is built (its voucher working
+    // copy written) and the ledger of the cash account read as the window reads it.
+    report("unit 2, period run, general ledger built, 10110 listed", best(3, [&] {
                runPeriod(app::PeriodDialog::Kind::Ledger, year, yearEnd);
                app::LedgerWindow w(ctx, choices);
-               show(w);
+               books::accountLedger(store, session, "10110");
            }));
-    report("unit 2, period run, fund ledger shown", best(3, [&] {
+    report("unit 2, period run, fund ledger built", best(3, [&] {
                runPeriod(app::PeriodDialog::Kind::Statements, year, yearEnd);
                app::FundLedgerWindow w(ctx, choices);
-               show(w);
            }));
     report("unit 0: total processing, period run, trial balance shown", best(3, [&] {
                core::commitUnitChoice(store, session, 0);

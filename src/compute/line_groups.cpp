@@ -110,6 +110,11 @@ private:
     bool fromOrLater_ = false;
 };
 
+// Most marks are empty: a NULL is read as 0 without building a value first.
+std::int64_t intAt(const store::Statement& st, int i) {
+    return st.nullAt(i) ? 0 : st.intAt(i);
+}
+
 std::optional<Money> amountAt(const store::Statement& st, int i) {
     if (st.nullAt(i))
         return std::nullopt;
@@ -127,7 +132,7 @@ bool isZero(const std::optional<Money>& m) {
 // Columns read: 0 FlgT, 1 Lcode, 2 Rcode, 3 LHcode, 4 RHcode, 5 tekiyou1, 6 hizuke, 7 FlgU, 8 FlgV,
 // 9 FlgW, 10 Lkingaku, 11 Rkingaku, 12 SNo: every one is in the Keisan index.
 const char* kColumns = "FlgT, Lcode, Rcode, LHcode, RHcode, tekiyou1, hizuke, FlgU, FlgV, FlgW, Lkingaku, Rkingaku, SNo";
-const char* kIndexOrder = " ORDER BY FlgT, Lcode, Rcode, LHcode, RHcode, tekiyou1";
+const char* kIndexOrder = " ORDER BY Lcode, Rcode, LHcode, RHcode, tekiyou1";
 
 // Reads the next row's key and class; false when the line is ignored.
 bool readRow(const store::Statement& st, Grouper& g) {
@@ -135,7 +140,7 @@ bool readRow(const store::Statement& st, Grouper& g) {
                                         st.textViewAt(5)};
     if (!g.sameKey(key))
         g.startRun(key);
-    return g.classify(st.intAt(6), st.intAt(7) == 1, st.intAt(8) == 1);
+    return g.classify(intAt(st, 6), intAt(st, 7) == 1, intAt(st, 8) == 1);
 }
 
 void unitGroups(Store& store, int unit, Grouper& g) {
@@ -150,7 +155,7 @@ void unitGroups(Store& store, int unit, Grouper& g) {
         if (!readRow(st, g))
             continue;
         auto debit = amountAt(st, 10), credit = amountAt(st, 11);
-        if (st.intAt(0) == 0) {
+        if (intAt(st, 0) == 0) {
             // A common line: the unit's share on both sides; a share of nothing is no line.
             if (!sideKnown || sideKey[0] != g.key()[0] || sideKey[1] != g.key()[1]) {
                 sideKey = {g.key()[0], g.key()[1]};
@@ -178,14 +183,14 @@ void totalGroups(Store& store, bool eliminateMarked, Grouper& g) {
     bool sideKnown = false;
     std::array<std::string, 2> sideKey;
     while (!g.stopped() && st.step()) {
-        const std::int64_t unit = st.intAt(0);
+        const std::int64_t unit = intAt(st, 0);
         const bool common = unit == 0;
-        if (!common && (!setup.columnOf.contains(static_cast<int>(unit)) || st.intAt(12) >= core::kTotalReversalBand))
+        if (!common && (!setup.columnOf.contains(static_cast<int>(unit)) || intAt(st, 12) >= core::kTotalReversalBand))
             continue;
         if (!readRow(st, g))
             continue;
         const auto debit = amountAt(st, 10), credit = amountAt(st, 11);
-        const bool marked = eliminateMarked && st.intAt(9) == 1;
+        const bool marked = eliminateMarked && intAt(st, 9) == 1;
         if (common) {
             // Every listed unit's share, as the merge writes one line per unit.
             if (!sideKnown || sideKey[0] != g.key()[0] || sideKey[1] != g.key()[1]) {

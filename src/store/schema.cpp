@@ -185,9 +185,11 @@ TableDef denpyou1() {
              {"Lcode", {"Lcode", "FlgT", "hizuke", "LHcode", "Lkingaku"}},
              {"Rcode", {"Rcode", "FlgT", "hizuke", "RHcode", "Rkingaku"}},
              // The computation reads a unit's lines in this order from the index alone: lines that
-             // differ only in date, marks and amounts come together and are added up as one.
+             // differ only in unit, date, marks and amounts come together and are added up as one.
+             // FlgT is not its first field, so lookups of a unit's lines in number order keep
+             // their plan (the primary key, no sort).
              {"Keisan",
-              {"FlgT", "Lcode", "Rcode", "LHcode", "RHcode", "tekiyou1", "hizuke", "FlgU", "FlgV", "FlgW", "Lkingaku",
+              {"Lcode", "Rcode", "LHcode", "RHcode", "tekiyou1", "FlgT", "hizuke", "FlgU", "FlgV", "FlgW", "Lkingaku",
                "Rkingaku", "SNo"}}}};
 }
 
