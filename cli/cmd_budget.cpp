@@ -89,7 +89,8 @@ int cmdBudget(Context& ctx) {
         std::cout << "予算を出力しました: " << e.file << "\n";
         return 0;
     }
-    auto switches = budget::openStepSwitches(ctx.store);
+    // Read, not stored: a refused file leaves the data path exactly as it was.
+    auto switches = budget::readStepSwitches(ctx.store);
     auto summary = budget::importBudgetCsvFile(ctx.store, ctx.session, e.unit, e.file, switches);
     std::cout << summary.rows << " 科目の予算を取り込み、合計を再計算しました。\n";
     return 0;

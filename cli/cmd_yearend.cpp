@@ -8,6 +8,7 @@
 #include "yearend/carry_forward.h"
 #include "yearend/new_fiscal_year.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -41,7 +42,7 @@ int cmdCarryForward(Context& ctx) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw Refusal("ファイルが開けません: " + file);
-    auto result = yearend::importCarryForwardCsv(ctx.store, unit, in);
+    auto result = yearend::importCarryForwardCsv(ctx.store, unit, in, std::filesystem::path(file).filename().string());
     if (!result.ok)
         throw Refusal(result.message);
     std::cout << result.message << "\n";

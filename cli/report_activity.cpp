@@ -71,17 +71,26 @@ reports::Report discipline(Context& ctx) {
         earlier.publicBalance = statements::parseEarlierAmounts(*b, "--earlier-balance");
     if (auto e = ctx.args.option("--earlier-expenses"))
         earlier.publicExpenses = statements::parseEarlierAmounts(*e, "--earlier-expenses");
+    statements::RatioAdjustments adjust;
+    if (auto v = ctx.args.option("--provisions-adjustment"))
+        adjust.provisions = statements::parseAdjustmentAmount(*v, "--provisions-adjustment");
+    if (auto v = ctx.args.option("--enrichment-fund"))
+        adjust.enrichmentFund = statements::parseAdjustmentAmount(*v, "--enrichment-fund");
+    if (auto v = ctx.args.option("--deemed-costs"))
+        adjust.deemedCosts = statements::parseAdjustmentAmount(*v, "--deemed-costs");
     auto f = figures(ctx);
     earlier = statements::earlierYearsFromRegistry(ctx.store, ctx.session, earlier);
-    auto d = statements::financialDiscipline(ctx.store, f, earlier);
+    auto d = statements::financialDiscipline(ctx.store, f, earlier, adjust);
     return statements::financialDisciplineReport(ctx.store, ctx.session, d);
 }
 
 const ReportRegistrar disciplineReport(
     {"financial-discipline",
-     std::string(kOptions) + " [--earlier-balance A2,A3,A4] [--earlier-expenses E2,E3,E4]",
+     std::string(kOptions) + " [--earlier-balance A2,A3,A4] [--earlier-expenses E2,E3,E4]"
+                               " [--provisions-adjustment N] [--enrichment-fund N] [--deemed-costs N]",
      "財務規律の数値（公益目的事業比率、中期的収支均衡、使途不特定財産額）。2～4 年前の公益目的事業の収支差額と"
-     "公益目的事業費は登録済みの過年度データパスの前年実績から、または入力",
+     "公益目的事業費は登録済みの過年度データパスの前年実績から、または入力。公益目的事業比率の調整額（引当金、"
+     "公益充実資金、みなし費用）は入力",
      {"--eliminate"},
      discipline});
 

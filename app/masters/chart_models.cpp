@@ -2,6 +2,11 @@
 
 #include "widgets/entry_grid.h"
 
+#ifndef Q_MOC_RUN
+#include "masters/deduction_kinds.h"
+#include "util/errors.h"
+#endif
+
 #include <QColor>
 #include <QFont>
 
@@ -71,6 +76,30 @@ GridColumn choiceColumn(const QString& title, int width, QStringList choices) {
     return c;
 }
 
+QStringList deductionChoices() {
+    QStringList out{kDefaultChoice};
+    for (int k = 0; k <= masters::kDeductionKindCount; ++k)
+        out << QString::fromStdString(masters::deductionKindLabel(k));
+    return out;
+}
+
+QString deductionText(const std::optional<int>& kind) {
+    if (!kind)
+        return {};
+    const std::string label = masters::deductionKindLabel(*kind);
+    return label.empty() ? QString::number(*kind) : QString::fromStdString(label);
+}
+
+// "既定" or empty clears the mark; a label or a number is taken (the domain refuses one out of range).
+bool assignDeduction(std::optional<int>& kind, const QString& typed) {
+    try {
+        kind = masters::parseDeductionKind(typed.trimmed().toStdString());
+        return true;
+    } catch (const Refusal&) {
+        return assignFlag(kind, typed);
+    }
+}
+
 // The edit form of FlgI / FlgK: "既定" when empty, the name, or the bare number of a stored value
 // that is no choice (so it shows, and a pick replaces it).
 QString sourceText(const std::optional<int>& v) {
@@ -121,7 +150,8 @@ AccountModel::AccountModel(store::Store& chart, QObject* parent)
                                      flagColumn(QStringLiteral("補助科目"), 76), flagColumn(QStringLiteral("FlgG")),
                                      flagColumn(QStringLiteral("FlgH")), flagColumn(QStringLiteral("消費税"), 64),
                                      choiceColumn(QStringLiteral("財源区分"), 76, sourceChoices()),
-                                     choiceColumn(QStringLiteral("活動計算書区分"), 160, lineChoices())},
+                                     choiceColumn(QStringLiteral("活動計算書区分"), 160, lineChoices()),
+                                     choiceColumn(QStringLiteral("控除対象区分"), 96, deductionChoices())},
                                     parent),
       chart_(chart) {}
 
@@ -228,6 +258,8 @@ QString AccountModel::text(const masters::Account& a, int column) const {
         return sourceText(a.fundSource);
     case Line:
         return lineText(a.activityLine);
+    case Deduction:
+        return deductionText(a.deduction);
     default:
         return {};
     }
@@ -261,6 +293,8 @@ bool AccountModel::assign(masters::Account& a, int column, const QString& typed)
         return assignChoice(a.fundSource, typed, columns()[Source].choices, false);
     case Line:
         return assignChoice(a.activityLine, typed, columns()[Line].choices, true);
+    case Deduction:
+        return assignDeduction(a.deduction, typed);
     default:
         return false;
     }
@@ -288,7 +322,7 @@ void AccountModel::remove(const masters::Account& stored) {
 }
 
 bool AccountModel::isBlank(const masters::Account& a) const {
-    if (!a.code.empty() || !a.name.empty() || a.fundSource || a.activityLine)
+    if (!a.code.empty() || !a.name.empty() || a.fundSource || a.activityLine || a.deduction)
         return false;
     for (const auto* f : a.flags.all())
         if (f->has_value())

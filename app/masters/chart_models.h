@@ -13,8 +13,9 @@ namespace koeki::app {
 
 class AccountModel : public RecordModel<masters::Account> {
 public:
-    // Source and Line: the 令和6年 flags FlgI and FlgK, shown only on a chart under that standard.
-    enum Column { Code, Name, FlgA, FlgB, FlgC, Small, Sub, FlgG, FlgH, Tax, Source, Line };
+    // Source and Line: the 令和6年 flags FlgI and FlgK, and Deduction the 控除対象区分 of a balance-sheet
+    // account, shown only on a chart under that standard.
+    enum Column { Code, Name, FlgA, FlgB, FlgC, Small, Sub, FlgG, FlgH, Tax, Source, Line, Deduction };
     explicit AccountModel(store::Store& chart, QObject* parent = nullptr);
     int rowOf(const std::string& code) const; // -1: none
     // The two flag columns show the value in force: an empty flag shows its default in grey.

@@ -94,7 +94,11 @@ const QString kAttributeHelp =
                    "上記以外は、システムフラグですので既定値を変更しないでください。");
 const QString kActivityFlagNote = QStringLiteral("【財源区分・活動計算書区分】\n"
                                                  "活動計算書の仕訳科目ごとに、一般／指定の別と活動計算書の表示区分を選びます。\n"
-                                                 "灰色の斜体は未設定の科目の既定の区分です。「既定」を選ぶと既定に戻ります。");
+                                                 "灰色の斜体は未設定の科目の既定の区分です。「既定」を選ぶと既定に戻ります。\n"
+                                                 "【控除対象区分】\n"
+                                                 "貸借対照表の資産の科目ごとに控除対象財産の種類（1号〜6号、予備財産）を選びます。"
+                                                 "同じ区分を付けた負債はその財産に対応する負債として差し引きます。"
+                                                 "既定では基本財産・特定資産の科目だけを控除します。");
 const QString kConfirmCopy = QStringLiteral("コード番号をキーに消費収支科目から複写します。");
 const QString kConfirmRenumber = QStringLiteral("実行してもよいですか。");
 
@@ -486,14 +490,22 @@ void ChartWindow::setUpActivityFlagColumns() {
     });
     accountGrid_->setColumnHidden(AccountModel::Source, !showFlags_);
     accountGrid_->setColumnHidden(AccountModel::Line, !showFlags_);
+    accountGrid_->setColumnHidden(AccountModel::Deduction, !showFlags_);
     flagNote_->setVisible(showFlags_);
     if (showFlags_) {
-        // Room for the two columns at 1366 pixels: the flag columns need little width.
+        // Room for the three columns at 1366 pixels: the flag columns need little width.
+        auto columns = accounts_->columns();
         for (int c : {AccountModel::FlgA, AccountModel::FlgB, AccountModel::FlgC, AccountModel::FlgG,
                       AccountModel::FlgH})
-            accountGrid_->setColumnWidth(c, 46);
-        auto columns = accounts_->columns();
-        columns[AccountModel::Name].width = 190;
+            columns[c].width = 46;
+        columns[AccountModel::Small].width = 54;
+        columns[AccountModel::Sub].width = 66;
+        columns[AccountModel::Tax].width = 54;
+        columns[AccountModel::Line].width = 136;
+        columns[AccountModel::Deduction].width = 92;
+        columns[AccountModel::Name].width = 176;
+        for (int c = 0; c < static_cast<int>(columns.size()); ++c)
+            accountGrid_->setColumnWidth(c, columns[c].width);
         fitMinimumWidth(accountGrid_, columns);
     } else {
         fitMinimumWidth(accountGrid_, accounts_->columns());

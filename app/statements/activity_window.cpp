@@ -58,9 +58,25 @@ ActivityWindow::ActivityWindow(AppContext& ctx, QWidget* parent) : QDialog(paren
         grid->addWidget(balances_[static_cast<std::size_t>(i)], 1, i + 1);
         grid->addWidget(expenses_[static_cast<std::size_t>(i)], 2, i + 1);
     }
-    auto* recalc = makeButton(QStringLiteral("再 計 算"), QStringLiteral("recalculate"), earlier, 90, 30);
-    grid->addWidget(recalc, 1, 4, 2, 1);
     top->addWidget(earlier);
+    // The ratio's adjustments the books do not show, added to 公益目的事業費.
+    auto* adjust = new QGroupBox(QStringLiteral("財務規律：公益目的事業比率の調整額"), this);
+    auto* adjustGrid = new QGridLayout(adjust);
+    const char* adjustCaptions[] = {"引当金の調整", "公益充実資金", "みなし費用"};
+    const char* adjustNames[] = {"provisionsAdjustment", "enrichmentFund", "deemedCosts"};
+    for (int i = 0; i < 3; ++i) {
+        auto* e = new QLineEdit(adjust);
+        e->setAlignment(Qt::AlignRight);
+        e->setMaximumWidth(130);
+        e->setAttribute(Qt::WA_InputMethodEnabled, false);
+        e->setObjectName(QString::fromLatin1(adjustNames[i]));
+        adjustGrid->addWidget(new QLabel(QString::fromUtf8(adjustCaptions[i]), adjust), 0, i);
+        adjustGrid->addWidget(e, 1, i);
+        adjustments_[static_cast<std::size_t>(i)] = e;
+    }
+    auto* recalc = makeButton(QStringLiteral("再 計 算"), QStringLiteral("recalculate"), adjust, 90, 30);
+    adjustGrid->addWidget(recalc, 0, 3, 2, 1);
+    top->addWidget(adjust);
     top->addStretch();
     // The note on assets and liabilities takes its texts from the property inventory.
     inventory_ = makeButton(QStringLiteral("財産目録（場所・使用目的）"), QStringLiteral("propertyInventory"), this, 200, 30);
@@ -111,9 +127,17 @@ void ActivityWindow::reload() {
     earlier.publicBalance = amounts(balances_, "収支差額");
     earlier.publicExpenses = amounts(expenses_, "事業費");
     earlier = statements::earlierYearsFromRegistry(store, session, earlier);
+    statements::RatioAdjustments adjust;
+    auto amount = [&](std::size_t i, const char* what) -> std::int64_t {
+        const std::string text = adjustments_[i]->text().remove(QLatin1Char(',')).trimmed().toStdString();
+        return text.empty() ? 0 : statements::parseAdjustmentAmount(text, what);
+    };
+    adjust.provisions = amount(0, "引当金の調整");
+    adjust.enrichmentFund = amount(1, "公益充実資金");
+    adjust.deemedCosts = amount(2, "みなし費用");
     try {
-        reports_[4] = statements::financialDisciplineReport(store, session,
-                                                            statements::financialDiscipline(store, figures_, earlier));
+        reports_[4] = statements::financialDisciplineReport(
+            store, session, statements::financialDiscipline(store, figures_, earlier, adjust));
     } catch (const Refusal& r) {
         reports_[4] = reports::Report{};
         reports_[4].columns = {reports::Column{"項目", 50, reports::Align::Left, false}};

@@ -53,6 +53,7 @@ private:
     std::array<reports::Report, 7> reports_;
     QPushButton* inventory_ = nullptr;
     std::array<QLineEdit*, 3> balances_{}, expenses_{};
+    std::array<QLineEdit*, 3> adjustments_{}; // 引当金, 公益充実資金, みなし費用
 };
 
 } // namespace koeki::app

@@ -5,9 +5,11 @@
 #include "util/cp932.h"
 #include "util/csv.h"
 #include "util/errors.h"
+#include "util/import_values.h"
 #include "util/money.h"
 #include "util/text.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <map>
@@ -43,27 +45,29 @@ void addAmount(util::CsvWriter& w, const Amount& a) {
         w.add("", false);
 }
 
-[[noreturn]] void refuseLine(int line, const std::string& why) {
-    throw Refusal(std::to_string(line) + "行目: " + why + "取り込みを中止しました。");
+[[noreturn]] void refuseLine(const util::Cp932CsvReader& reader, int line, const std::string& why) {
+    throw Refusal(reader.at(line) + why + "取り込みを中止しました。");
 }
 
-Amount amountField(int line, const std::string& caption, const std::string& text) {
+// Amounts keep the limit of voucher amounts, so no total can outgrow what the books hold.
+Amount amountField(const util::Cp932CsvReader& reader, int line, const std::string& caption, const std::string& text) {
     std::string t = util::trimBlanks(text);
     if (t.empty())
         return Amount();
-    auto m = util::parseAmount(t);
+    std::string why;
+    auto m = util::readImportedAmount(t, why);
     if (!m)
-        refuseLine(line, "「" + caption + "」の値「" + text + "」が金額ではありません。");
+        refuseLine(reader, line, "「" + caption + "」の値「" + util::shownValue(text) + "」が正しくありません（" + why + "）。");
     return Amount(*m);
 }
 
-// The next row of the file; the first bad line stops the reading, so a broken file is never read through.
-bool nextLine(util::Cp932CsvReader& reader, util::CsvRow& row) {
-    try {
-        return reader.next(row);
-    } catch (const util::CsvParseError& e) {
-        refuseLine(e.line, "引用符が閉じられていません。");
-    }
+[[noreturn]] void refuseEmpty(const util::Cp932CsvReader& reader) {
+    throw Refusal((reader.name().empty() ? std::string("ファイル") : reader.name() + " ") +
+                  "に取り込む行がありません（空のファイルか、見出しの行だけです）。何も変更していません。");
+}
+
+std::string fileLabel(const std::string& file) {
+    return std::filesystem::path(file).filename().string();
 }
 
 std::ifstream openFile(const std::string& file) {
@@ -116,32 +120,40 @@ ImportSummary importBudgetRows(Store& store, const core::Session& session, int u
     const char* captions[] = {"当初予算", "補正額１", "補正額２", "補正額３", "補正額４", "前年度予算", "次年度予算"};
     std::vector<std::pair<BudgetTable, BudgetRow>> changed;
     std::set<std::string> seen;
+    bool anyRow = false;
     util::CsvRow line;
-    while (nextLine(reader, line)) {
+    while (reader.next(line)) {
         if (isHeader(line))
             continue;
+        anyRow = true;
         if (line.values.size() != kBudgetFileWidth)
-            refuseLine(line.line, "項目の数が " + std::to_string(kBudgetFileWidth) + " ではありません。");
+            refuseLine(reader, line.line,
+                       "項目の数が " + std::to_string(line.values.size()) + " 個です。予算のCSVは1行に " +
+                           std::to_string(kBudgetFileWidth) + " 個の項目です。");
         std::string code = util::trimBlanks(line.values[0]);
         auto it = rows.find(code);
         if (it == rows.end())
-            refuseLine(line.line, "コード「" + code + "」の科目はありません。");
+            refuseLine(reader, line.line, "コード「" + util::shownValue(code) + "」の科目はありません。");
         if (!takesFigures(it->second.second, it->second.first))
-            refuseLine(line.line, "コード「" + code + "」は合計・見出しの行なので入力できません。");
+            refuseLine(reader, line.line, "コード「" + util::shownValue(code) + "」は合計・見出しの行なので入力できません。");
         if (!seen.insert(code).second)
-            refuseLine(line.line, "コード「" + code + "」が重複しています。");
+            refuseLine(reader, line.line, "コード「" + util::shownValue(code) + "」が重複しています。");
         auto entry = it->second;
         for (std::size_t i = 0; i < std::size(kFileColumns); ++i)
-            entry.second.at(kFileColumns[i]) = amountField(line.line, captions[i], line.values[i + 1]);
+            entry.second.at(kFileColumns[i]) = amountField(reader, line.line, captions[i], line.values[i + 1]);
         std::string note = util::trimBlanks(line.values[8]);
+        if (util::hasControl(note))
+            refuseLine(reader, line.line, "「注記」の値「" + util::shownValue(note) + "」に制御文字があります。");
         if (util::cp932Width(note) > 40)
-            refuseLine(line.line, "「注記」が40バイトを超えています。");
+            refuseLine(reader, line.line, "「注記」が40バイトを超えています。");
         if (!util::encodeCp932(note).ok)
-            refuseLine(line.line, "「注記」にシフトJISで表せない文字があります。");
+            refuseLine(reader, line.line, "「注記」にシフトJISで表せない文字があります。");
         entry.second.note = note;
         changed.push_back(std::move(entry));
     }
 
+    if (!anyRow)
+        refuseEmpty(reader);
     // The figures and the totals that follow from them in one transaction (the inner ones nest).
     Transaction tx(store);
     for (const auto& [t, r] : changed)
@@ -157,14 +169,14 @@ ImportSummary importBudgetRows(Store& store, const core::Session& session, int u
 ImportSummary importBudgetCsv(Store& store, const core::Session& session, int unit, const std::string& text,
                               const StepSwitches& switches) {
     std::istringstream in(text);
-    util::Cp932CsvReader reader(in, "", util::CsvDecoding::Utf8OrCp932);
+    util::Cp932CsvReader reader(in, "", util::CsvDecoding::Detect);
     return importBudgetRows(store, session, unit, reader, switches);
 }
 
 ImportSummary importBudgetCsvFile(Store& store, const core::Session& session, int unit, const std::string& file,
                                   const StepSwitches& switches) {
     std::ifstream in = openFile(file);
-    util::Cp932CsvReader reader(in, file, util::CsvDecoding::Cp932);
+    util::Cp932CsvReader reader(in, fileLabel(file), util::CsvDecoding::Detect);
     return importBudgetRows(store, session, unit, reader, switches);
 }
 
@@ -196,22 +208,27 @@ ImportSummary importActualRows(Store& store, const core::Session& session, int u
     }
     std::vector<std::pair<std::string, Amount>> changed;
     std::set<std::string> seen;
+    bool anyRow = false;
     util::CsvRow line;
-    while (nextLine(reader, line)) {
+    while (reader.next(line)) {
         if (isHeader(line))
             continue;
+        anyRow = true;
         if (line.values.size() != 3)
-            refuseLine(line.line, "項目の数が 3 ではありません。");
+            refuseLine(reader, line.line,
+                       "項目の数が " + std::to_string(line.values.size()) + " 個です。前年度実績のCSVは1行に 3 個の項目です。");
         std::string code = util::trimBlanks(line.values[0]);
         auto it = rows.find(code);
         if (it == rows.end())
-            refuseLine(line.line, "コード「" + code + "」の科目はありません。");
+            refuseLine(reader, line.line, "コード「" + util::shownValue(code) + "」の科目はありません。");
         if (!isActualEnterable(it->second))
-            refuseLine(line.line, "コード「" + code + "」は合計・見出しの行なので入力できません。");
+            refuseLine(reader, line.line, "コード「" + util::shownValue(code) + "」は合計・見出しの行なので入力できません。");
         if (!seen.insert(code).second)
-            refuseLine(line.line, "コード「" + code + "」が重複しています。");
-        changed.emplace_back(code, amountField(line.line, "前年実績", line.values[2]));
+            refuseLine(reader, line.line, "コード「" + util::shownValue(code) + "」が重複しています。");
+        changed.emplace_back(code, amountField(reader, line.line, "前年実績", line.values[2]));
     }
+    if (!anyRow)
+        refuseEmpty(reader);
     Transaction tx(store);
     for (const auto& [code, value] : changed)
         saveActual(store, unit, code, value);
@@ -224,13 +241,13 @@ ImportSummary importActualRows(Store& store, const core::Session& session, int u
 
 ImportSummary importActualsCsv(Store& store, const core::Session& session, int unit, const std::string& text) {
     std::istringstream in(text);
-    util::Cp932CsvReader reader(in, "", util::CsvDecoding::Utf8OrCp932);
+    util::Cp932CsvReader reader(in, "", util::CsvDecoding::Detect);
     return importActualRows(store, session, unit, reader);
 }
 
 ImportSummary importActualsCsvFile(Store& store, const core::Session& session, int unit, const std::string& file) {
     std::ifstream in = openFile(file);
-    util::Cp932CsvReader reader(in, file, util::CsvDecoding::Cp932);
+    util::Cp932CsvReader reader(in, fileLabel(file), util::CsvDecoding::Detect);
     return importActualRows(store, session, unit, reader);
 }
 

@@ -17,11 +17,13 @@ std::string budgetCsv(store::Store& store, int unit);
 struct ImportSummary {
     int rows = 0; // rows written
 };
-// Reads a budget file into the unit, recomputes both tables and cleans up. A bad line (unknown
-// code, a row that takes no figures, an amount that is not a number, a note longer than 40 bytes)
-// refuses the whole file with its line number, and nothing is changed. One transaction.
-// `text` is the file's text (UTF-8); the File form reads a CP932 file row by row and stops at the
-// first bad line without reading further.
+// Reads a budget file into the unit, recomputes both tables and cleans up. A bad line (a field
+// count other than 9, unknown code, a row that takes no figures, an amount that is not a whole
+// number of at most 13 digits, a note longer than 40 bytes or with a control character) refuses
+// the whole file naming the file, line and field, and nothing is changed; so does a file without
+// a line to read (empty, or the header only). One transaction.
+// Both forms read the file row by row, in Shift_JIS (CP932) or UTF-8 as the file tells, and stop
+// at the first bad line without reading further; a line in neither encoding is refused.
 ImportSummary importBudgetCsv(store::Store& store, const core::Session& session, int unit, const std::string& text,
                               const StepSwitches& switches);
 ImportSummary importBudgetCsvFile(store::Store& store, const core::Session& session, int unit, const std::string& file,
@@ -35,7 +37,7 @@ ImportSummary importActualsCsv(store::Store& store, const core::Session& session
 ImportSummary importActualsCsvFile(store::Store& store, const core::Session& session, int unit,
                                    const std::string& file);
 
-// Files: CP932 on disk; a character without a CP932 code is refused, naming the line.
+// Files written: CP932 on disk; a character without a CP932 code is refused, naming the line.
 void writeCp932File(const std::string& file, const std::string& utf8);
 std::string readCp932File(const std::string& file);
 

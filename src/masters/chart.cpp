@@ -1,6 +1,8 @@
 #include "masters/chart.h"
 
 #include "masters/activity_lines.h"
+#include "masters/deduction_kinds.h"
+#include "store/schema.h"
 #include "util/cp932.h"
 #include "util/text.h"
 #include "vouchers/history.h"
@@ -47,7 +49,14 @@ Value optionalValue(const std::optional<int>& v) {
 }
 
 Account readAccount(const Record& r) {
-    return {r.getText("code"), r.getText("科目名"), readFlags(r), optionalInt(r, "FlgI"), optionalInt(r, "FlgK")};
+    return {r.getText("code"), r.getText("科目名"), readFlags(r), optionalInt(r, "FlgI"), optionalInt(r, "FlgK"),
+            optionalInt(r, store::schema::kDeductionField)};
+}
+
+// The 控除対象区分 of a data path's chart; a template folder has no such field and reads it empty.
+std::string markColumn(Store& store) {
+    const std::string q = Store::quoteIdent(store::schema::kDeductionField);
+    return store.hasField(Db::AAA, "kamoku", store::schema::kDeductionField) ? ", " + q : ", NULL AS " + q;
 }
 
 FundLine readFundLine(const Record& r) {
@@ -114,13 +123,15 @@ void carryAccountCode(Store& store, const std::string& from, const std::string& 
 std::vector<Account> accounts(Store& store) {
     std::vector<Account> out;
     for (const auto& r :
-         store.query("SELECT code, \"科目名\", " + kFlagColumns + ", FlgI, FlgK FROM " + kamoku() + " ORDER BY code"))
+         store.query("SELECT code, \"科目名\", " + kFlagColumns + ", FlgI, FlgK" + markColumn(store) + " FROM " +
+                     kamoku() + " ORDER BY code"))
         out.push_back(readAccount(r));
     return out;
 }
 
 std::optional<Account> account(Store& store, const std::string& code) {
-    auto r = store.queryOne("SELECT code, \"科目名\", " + kFlagColumns + ", FlgI, FlgK FROM " + kamoku() + " WHERE code=?",
+    auto r = store.queryOne("SELECT code, \"科目名\", " + kFlagColumns + ", FlgI, FlgK" + markColumn(store) + " FROM " +
+                                kamoku() + " WHERE code=?",
                             {code});
     if (!r)
         return std::nullopt;
@@ -186,6 +197,11 @@ std::optional<std::string> saveAccount(Store& store, const Account& a, const std
     if (!stored || stored->fundSource != a.fundSource || stored->activityLine != a.activityLine)
         if (auto refusal = activityFlagsRefusal(a))
             return refusal;
+    const bool marks = store.hasField(Db::AAA, "kamoku", store::schema::kDeductionField);
+    if (marks && (!stored || stored->deduction != a.deduction))
+        if (auto refusal = deductionKindRefusal(a.flags.a.value_or(-1), a.flags.b.value_or(-1), a.flags.c.value_or(-1),
+                                                a.flags.g.value_or(-1), a.deduction))
+            return refusal;
     std::vector<Value> values{a.code, util::cutToCp932Width(a.name, 40)};
     for (auto& v : flagValues(a.flags))
         values.push_back(v);
@@ -205,6 +221,9 @@ std::optional<std::string> saveAccount(Store& store, const Account& a, const std
                        ", FlgI, FlgK) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
                    values);
     }
+    if (marks)
+        store.exec("UPDATE " + kamoku() + " SET " + Store::quoteIdent(store::schema::kDeductionField) + "=? WHERE code=?",
+                   {optionalValue(a.deduction), a.code});
     tx.commit();
     return std::nullopt;
 }

@@ -40,6 +40,8 @@ struct Account {
     // The 令和6年 flags of a P/L posting account (empty: the default, masters/activity_lines.h).
     std::optional<int> fundSource = {};   // FlgI 財源区分
     std::optional<int> activityLine = {}; // FlgK 活動計算書区分
+    // A balance-sheet posting account's 控除対象区分 (masters/deduction_kinds.h; empty: the default).
+    std::optional<int> deduction = {};
 };
 
 struct FundLine {

@@ -4,6 +4,7 @@
 #include "store/schema.h"
 #include "store/table_csv.h"
 #include "masters/activity_lines.h"
+#include "masters/deduction_kinds.h"
 #include "util/csv.h"
 #include "util/cp932.h"
 #include "util/errors.h"
@@ -148,7 +149,8 @@ std::vector<CheckRow> buildCheckTable(Store& store) {
 namespace {
 
 std::vector<FieldDef> flagFileFields() {
-    return {store::text("コード", 5), store::text("科目名", 40), store::int16("財源区分"), store::int16("活動計算書区分")};
+    return {store::text("コード", 5), store::text("科目名", 40), store::int16("財源区分"), store::int16("活動計算書区分"),
+            store::int16(store::schema::kDeductionField)};
 }
 
 // A flag value of the file: empty, or digits only.
@@ -172,19 +174,21 @@ int applyFlagsFile(Store& store, const std::string& file) {
     if (!reader.next(first))
         return 0;
     if (first.values.empty() || util::trimBlanks(first.values.front()) != "コード")
-        throw Refusal(std::string(kChartFlagsFile) + " の1行目は項目名（コード,科目名,財源区分,活動計算書区分）にしてください。");
+        throw Refusal(std::string(kChartFlagsFile) + " の1行目は項目名（コード,科目名,財源区分,活動計算書区分,控除対象区分）にしてください。");
 
     std::vector<std::string> errors;
     std::set<std::string> seen;
     std::vector<Account> changes;
+    std::vector<std::pair<std::string, std::optional<int>>> marks;
     // Reading stops once enough bad lines are known to show; a large broken file is not read through.
     util::CsvRow row;
     while (errors.size() <= 10 && reader.next(row)) {
-        if (changes.size() >= kMaxChartRows)
+        if (changes.size() + marks.size() >= 2 * kMaxChartRows)
             throw Refusal(reader.at(row.line) + "行が多すぎます。");
         auto bad = [&](const std::string& what) { errors.push_back(std::to_string(row.line) + "行目: " + what); };
-        if (row.values.size() != 4) {
-            bad("項目が " + std::to_string(row.values.size()) + " 個あります（4 個にしてください）。");
+        // Files written before the 控除対象区分 column have four items.
+        if (row.values.size() != 4 && row.values.size() != 5) {
+            bad("項目が " + std::to_string(row.values.size()) + " 個あります（5 個にしてください）。");
             continue;
         }
         const std::string code = util::trimBlanks(row.values[0]);
@@ -207,6 +211,23 @@ int applyFlagsFile(Store& store, const std::string& file) {
             bad("活動計算書区分「" + row.values[3] + "」が正しくありません。");
             continue;
         }
+        if (row.values.size() == 5) {
+            std::optional<int> kind;
+            try {
+                kind = parseDeductionKind(row.values[4]);
+            } catch (const Refusal& e) {
+                bad(std::string("控除対象区分「") + row.values[4] + "」: " + e.what());
+                continue;
+            }
+            if (auto refusal = deductionKindRefusal(store, code, kind)) {
+                bad("科目コード「" + code + "」: " + *refusal);
+                continue;
+            }
+            marks.emplace_back(code, kind);
+        }
+        // A balance-sheet account's row carries its 控除対象区分 only.
+        if (a->flags.b.value_or(0) == 1 && !*source && !*line)
+            continue;
         a->fundSource = *source;
         a->activityLine = *line;
         if (!takesActivityFlags(a->flags.b.value_or(0), a->flags.a.value_or(9))) {
@@ -235,7 +256,19 @@ int applyFlagsFile(Store& store, const std::string& file) {
                      a.activityLine ? Value{std::int64_t(*a.activityLine)} : Value{}, a.code});
         set.step();
     }
-    return static_cast<int>(changes.size());
+    auto mark = store.prepare("UPDATE " + q("kamoku") + " SET " + Store::quoteIdent(store::schema::kDeductionField) +
+                              "=? WHERE code=?");
+    for (const auto& [code, kind] : marks) {
+        mark.reset();
+        mark.bindAll({kind ? Value{std::int64_t(*kind)} : Value{}, code});
+        mark.step();
+    }
+    std::set<std::string> counted;
+    for (const auto& a : changes)
+        counted.insert(a.code);
+    for (const auto& m : marks)
+        counted.insert(m.first);
+    return static_cast<int>(counted.size());
 }
 
 } // namespace
@@ -247,8 +280,12 @@ void exportChartCsv(Store& store, const std::string& folder) {
                      dir + "kamoku.CSV");
     store::exportCsv(store, k2, "SELECT " + fieldList(k2) + " FROM " + q("kamoku2") + " ORDER BY SNo", {},
                      dir + "kamoku2.CSV");
+    // The P/L posting accounts with their source and line, the balance-sheet ones with their 控除対象区分.
+    const std::string mark = Store::quoteIdent(store::schema::kDeductionField);
     store::exportCsv(store, flagFileFields(),
-                     "SELECT code, \"科目名\", FlgI, FlgK FROM " + q("kamoku") + " WHERE FlgB=2 AND FlgA=0 ORDER BY code",
+                     "SELECT code, \"科目名\", FlgI, FlgK, " + mark + " FROM " + q("kamoku") +
+                         " WHERE FlgA=0 AND (FlgB=2 OR (FlgB=1 AND NOT (FlgC=1 AND coalesce(FlgG, 0) >= 100)))"
+                         " ORDER BY code",
                      {}, dir + kChartFlagsFile);
 }
 
@@ -420,6 +457,11 @@ ChartImport importChartCsv(Store& store, const std::string& folder) {
     for (const auto& r : store.query("SELECT code, FlgI, FlgK FROM " + q("kamoku") +
                                      " WHERE FlgI IS NOT NULL OR FlgK IS NOT NULL"))
         kept[r.getText("code")] = {r["FlgI"], r["FlgK"]};
+    const std::string mark = Store::quoteIdent(store::schema::kDeductionField);
+    std::map<std::string, Value> keptMarks;
+    for (const auto& r : store.query("SELECT code, " + mark + " AS m FROM " + q("kamoku") + " WHERE " + mark +
+                                     " IS NOT NULL"))
+        keptMarks[r.getText("code")] = r["m"];
     Transaction tx(store);
     for (bool fund : {false, true}) {
         const auto fields = chartFields(fund);
@@ -442,6 +484,12 @@ ChartImport importChartCsv(Store& store, const std::string& folder) {
         restore.reset();
         restore.bindAll({flags.first, flags.second, code});
         restore.step();
+    }
+    auto restoreMark = store.prepare("UPDATE " + q("kamoku") + " SET " + mark + "=? WHERE code=? AND FlgB=1 AND FlgA=0");
+    for (const auto& [code, m] : keptMarks) {
+        restoreMark.reset();
+        restoreMark.bindAll({m, code});
+        restoreMark.step();
     }
     const std::string flagsFile = dir + kChartFlagsFile;
     std::error_code ec;

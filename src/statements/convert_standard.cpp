@@ -6,10 +6,12 @@
 #include "store/schema.h"
 #include "util/cp932.h"
 #include "util/csv.h"
+#include "util/import_values.h"
 #include "util/errors.h"
 #include "util/text.h"
 #include "vouchers/history.h"
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -207,18 +209,17 @@ std::map<std::string, std::string> readMappingFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw Refusal("対応表のファイルを開けません: " + path);
-    // Row by row, so a bad line ends the reading however large the file is.
-    util::Cp932CsvReader reader(in, "", util::CsvDecoding::Utf8OrCp932);
+    // Row by row, so a bad line ends the reading however large the file is; Shift_JIS or UTF-8.
+    util::Cp932CsvReader reader(in, "対応表 " + std::filesystem::path(path).filename().string(),
+                                util::CsvDecoding::Detect);
     std::map<std::string, std::string> out;
     bool first = true;
     util::CsvRow r;
-    for (;;) {
-        try {
-            if (!reader.next(r))
-                break;
-        } catch (const util::CsvParseError& e) {
-            throw Refusal("対応表の " + std::to_string(e.line) + " 行目が読めません。");
-        }
+    while (reader.next(r)) {
+        // 旧コード,新コード and, as mappingCsv writes them, the two names.
+        if (r.values.size() < 2 || r.values.size() > 4)
+            throw Refusal(reader.at(r.line) + "項目の数が " + std::to_string(r.values.size()) +
+                          " 個です。対応表は1行に 旧コード,新コード（と旧科目名,新科目名）の2～4個の項目です。");
         std::string from = r.values.empty() ? "" : util::trimBlanks(r.values[0]);
         std::string to = r.values.size() < 2 ? "" : util::trimBlanks(r.values[1]);
         if (first && !isCode(from)) {
@@ -227,9 +228,10 @@ std::map<std::string, std::string> readMappingFile(const std::string& path) {
         }
         first = false;
         if (!isCode(from) || (!to.empty() && !isCode(to)))
-            throw Refusal("対応表の " + std::to_string(r.line) + " 行目の科目コードが正しくありません。");
+            throw Refusal(reader.at(r.line) + "科目コード「" + util::shownValue(isCode(from) ? to : from) +
+                          "」が正しくありません。");
         if (out.count(from))
-            throw Refusal("対応表の " + std::to_string(r.line) + " 行目: 旧科目 " + from + " が重複しています。");
+            throw Refusal(reader.at(r.line) + "旧科目 " + from + " が重複しています。");
         if (!to.empty())
             out[from] = to;
     }

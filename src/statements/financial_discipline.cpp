@@ -3,12 +3,14 @@
 #include "core/data_paths.h"
 #include "core/directories.h"
 #include "masters/activity_lines.h"
+#include "masters/deduction_kinds.h"
 #include "store/schema.h"
 #include "util/errors.h"
 #include "util/files.h"
 #include "util/money.h"
 #include "util/text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -39,6 +41,15 @@ std::array<std::optional<std::int64_t>, 3> parseEarlierAmounts(const std::string
         from = comma + 1;
     }
     return out;
+}
+
+std::int64_t parseAdjustmentAmount(const std::string& text, const char* option) {
+    const std::string item = util::trimBlanks(text);
+    const bool negative = !item.empty() && item[0] == '-';
+    const std::string digits = negative ? item.substr(1) : item;
+    if (digits.empty() || digits.size() > 15 || !util::isDigits(digits))
+        throw Refusal(std::string(option) + " の金額が正しくありません: " + item);
+    return (negative ? -1 : 1) * std::stoll(digits);
 }
 
 namespace {
@@ -183,7 +194,62 @@ std::string percent(double r) {
 
 } // namespace
 
-DisciplineFigures financialDiscipline(Store& store, const ActivityFigures& f, const EarlierYears& earlier) {
+namespace {
+
+// The marked balance-sheet accounts of the last run by kind; an unmarked 基本財産 or 特定資産 account
+// (role 11) is deducted as property of no stated kind, as before the accounts could be marked.
+std::vector<DeductionGroup> deductionGroups(Store& store) {
+    const bool marked = store.hasField(Db::AAA, "kamoku", store::schema::kDeductionField);
+    const std::string mark = marked ? "k." + Store::quoteIdent(store::schema::kDeductionField) : "NULL";
+    std::map<int, DeductionGroup> groups;
+    for (const auto& r : store.query("SELECT w.code, w.\"科目名\" AS n, w.FlgC, w.FlgG, w.\"残高合計\" AS v, " + mark +
+                                     " AS kind FROM " + Store::qualified(Db::WWW, "kamoku") + " AS w LEFT JOIN " +
+                                     Store::qualified(Db::AAA, "kamoku") +
+                                     " AS k ON k.code=w.code WHERE w.FlgB=1 AND w.FlgA=0 ORDER BY w.code")) {
+        const std::int64_t v = r.isNull("v") ? 0 : r.getInt("v");
+        const bool credit = !r.isNull("FlgC") && r.getInt("FlgC") == 1;
+        const std::int64_t role = r.isNull("FlgG") ? 0 : r.getInt("FlgG");
+        if (v == 0 || (credit && role >= 100)) // net-asset accounts are what the deduction is taken from
+            continue;
+        int kind;
+        if (!r.isNull("kind"))
+            kind = static_cast<int>(r.getInt("kind"));
+        else if (!credit && role == 11)
+            kind = -1;
+        else
+            continue;
+        if (kind == masters::kDeductionNone || kind > masters::kDeductionKindCount)
+            continue;
+        auto& g = groups[kind < 0 ? masters::kDeductionKindCount + 1 : kind];
+        g.kind = kind;
+        (credit ? g.liabilities : g.assets).emplace_back(r.getText("code"), v);
+        (credit ? g.liabilityNames : g.assetNames).push_back(util::trimBlanks(r.getText("n")));
+    }
+    std::vector<DeductionGroup> out;
+    for (auto& [order, g] : groups) {
+        std::int64_t net = 0;
+        for (const auto& a : g.assets)
+            net += a.second;
+        for (const auto& l : g.liabilities)
+            net -= l.second;
+        g.amount = std::max<std::int64_t>(0, net);
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+std::string groupTitle(int kind) {
+    if (kind < 0)
+        return "基本財産・特定資産（控除対象区分の指定なし）";
+    if (kind == masters::kDeductionReserve)
+        return masters::deductionKindName(kind);
+    return "第" + std::to_string(kind) + "号　" + masters::deductionKindName(kind);
+}
+
+} // namespace
+
+DisciplineFigures financialDiscipline(Store& store, const ActivityFigures& f, const EarlierYears& earlier,
+                                      const RatioAdjustments& adjustments) {
     for (const auto& c : f.columns)
         if (!c.elimination && !c.activity)
             throw Refusal("事業区分（公1…、収1…、法人）が設定されていない会計があります: " + c.name);
@@ -191,8 +257,11 @@ DisciplineFigures financialDiscipline(Store& store, const ActivityFigures& f, co
     d.publicExpenses = expensesOf(f, 'K', false);
     d.profitExpenses = expensesOf(f, 'S', false);
     d.managementExpenses = expensesOf(f, 'H', false);
-    const std::int64_t all = d.publicExpenses + d.profitExpenses + d.managementExpenses;
-    d.publicRatio = all == 0 ? 0.0 : static_cast<double>(d.publicExpenses) / static_cast<double>(all);
+    d.adjustments = adjustments;
+    d.adjustedPublic =
+        d.publicExpenses + adjustments.provisions + adjustments.enrichmentFund + adjustments.deemedCosts;
+    const std::int64_t all = d.adjustedPublic + d.profitExpenses + d.managementExpenses;
+    d.publicRatio = all == 0 ? 0.0 : static_cast<double>(d.adjustedPublic) / static_cast<double>(all);
 
     d.balances[0] = publicBalance(f, false);
     d.balances[1] = publicBalance(f, true);
@@ -207,10 +276,12 @@ DisciplineFigures financialDiscipline(Store& store, const ActivityFigures& f, co
         return r && !r->isNull("v") ? r->getInt("v") : std::int64_t(0);
     };
     d.netAssets = one("FlgB=1 AND FlgG=140");
-    d.restrictedAssets = one("FlgB=1 AND FlgA=0 AND FlgG=11");
+    d.deductions = deductionGroups(store);
+    for (const auto& g : d.deductions)
+        d.restrictedAssets += g.amount;
     d.unrestricted = d.netAssets - d.restrictedAssets;
 
-    std::int64_t sum = d.publicExpenses;
+    std::int64_t sum = d.adjustedPublic;
     d.limitYears = 1;
     std::int64_t last = expensesOf(f, 'K', true);
     if (last != 0) {
@@ -224,29 +295,42 @@ DisciplineFigures financialDiscipline(Store& store, const ActivityFigures& f, co
         }
     d.limit = sum / d.limitYears; // whole yen, truncated
 
-    auto heading = [&](const std::string& t) { d.lines.push_back({t, std::nullopt, std::nullopt, true, false}); };
-    auto amount = [&](const std::string& t, std::int64_t v, bool total = false) {
-        d.lines.push_back({t, v, std::nullopt, false, total});
+    auto heading = [&](const std::string& t) { d.lines.push_back({"", t, std::nullopt, std::nullopt, true, false}); };
+    auto amount = [&](const std::string& t, std::int64_t v, bool total = false, const std::string& code = {}) {
+        d.lines.push_back({code, t, v, std::nullopt, false, total});
     };
+    auto text = [&](const std::string& t) { d.lines.push_back({"", t, std::nullopt, std::nullopt, false, false}); };
     heading("１．公益目的事業比率");
-    amount("　①公益目的事業費", d.publicExpenses);
-    amount("　②収益事業等費用", d.profitExpenses);
-    amount("　③管理費", d.managementExpenses);
-    amount("　④合計（①＋②＋③）", all, true);
-    d.lines.push_back({"　公益目的事業比率（①÷④）", std::nullopt, d.publicRatio, false, true});
-    d.lines.push_back({d.publicRatio >= 0.5 ? "　判定：50％以上" : "　判定：50％未満", std::nullopt, std::nullopt, false,
-                       false});
+    amount("　①公益目的事業費（帳簿）", d.publicExpenses);
+    amount("　②引当金の調整額", adjustments.provisions);
+    amount("　③公益充実資金の積立額", adjustments.enrichmentFund);
+    amount("　④みなし費用額", adjustments.deemedCosts);
+    amount("　⑤公益実施費用額（①＋②＋③＋④）", d.adjustedPublic, true);
+    amount("　⑥収益事業等費用", d.profitExpenses);
+    amount("　⑦管理費", d.managementExpenses);
+    amount("　⑧合計（⑤＋⑥＋⑦）", all, true);
+    d.lines.push_back({"", "　公益目的事業比率（⑤÷⑧）", std::nullopt, d.publicRatio, false, true});
+    text(d.publicRatio >= 0.5 ? "　判定：50％以上" : "　判定：50％未満");
     heading("２．中期的収支均衡（公益目的事業の収支差額）");
     const char* years[] = {"　当事業年度", "　前事業年度", "　２年前の事業年度", "　３年前の事業年度",
                            "　４年前の事業年度"};
     for (std::size_t i = 0; i < 5; ++i)
         amount(years[i], d.balances[i]);
     amount("　５年間の合計", d.balanceTotal, true);
-    d.lines.push_back({d.balanceTotal <= 0 ? "　判定：収支均衡" : "　判定：剰余あり（公益充実資金等での解消が必要）",
-                       std::nullopt, std::nullopt, false, false});
+    text(d.balanceTotal <= 0 ? "　判定：収支均衡" : "　判定：剰余あり（公益充実資金等での解消が必要）");
     heading("３．使途不特定財産額");
     amount("　①純資産額", d.netAssets);
-    amount("　②使途拘束資産（基本財産・特定資産）", d.restrictedAssets);
+    text("　②控除対象財産");
+    for (const auto& g : d.deductions) {
+        text("　　" + groupTitle(g.kind));
+        for (std::size_t i = 0; i < g.assets.size(); ++i)
+            amount("　　　" + g.assetNames[i], g.assets[i].second, false, g.assets[i].first);
+        for (std::size_t i = 0; i < g.liabilities.size(); ++i)
+            amount("　　　（対応する負債）" + g.liabilityNames[i], -g.liabilities[i].second, false, g.liabilities[i].first);
+        const bool floored = !g.liabilities.empty() && g.amount == 0;
+        amount(floored ? "　　　小計（負債が上回るため0）" : "　　　小計", g.amount, true);
+    }
+    amount("　　控除対象財産の合計", d.restrictedAssets, true);
     amount("　③使途不特定財産額（①－②）", d.unrestricted, true);
     amount("　④保有上限額（公益目的事業費の" + std::to_string(d.limitYears) + "年平均）", d.limit);
     amount("　⑤超過額（③－④、超過しないときは0）", std::max<std::int64_t>(0, d.unrestricted - d.limit), true);
@@ -261,6 +345,7 @@ reports::Report financialDisciplineReport(Store& store, const core::Session& ses
                  reports::Column{"金額", 20, reports::Align::Right, true}};
     for (const auto& l : d.lines) {
         reports::Row row;
+        row.code = l.code;
         row.cells.push_back(reports::Cell{l.item, {}, {}, 0});
         reports::Cell c;
         if (l.amount) {

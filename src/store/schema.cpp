@@ -508,6 +508,7 @@ void runDataPathStep(Store& store) {
     addFieldsWhenMissing(store, Db::AAA, "BUMON", kActivityField, {text(kActivityField, 8)});
     addFieldsWhenMissing(store, Db::AAA, "head", kStandardField, {int16(kStandardField)});
     addFieldsWhenMissing(store, Db::AAA, "zaisan", kPurposeField, {text(kPurposeField, 100)});
+    addFieldsWhenMissing(store, Db::AAA, "kamoku", kDeductionField, {int16(kDeductionField)});
     if (store.tableExists(Db::AAA, "syohizei"))
         seedSyohizei(store);
     if (!store.tableExists(Db::AAA, "rireki"))

@@ -62,6 +62,8 @@ inline constexpr const char* kActivityField = "活動区分";
 // The property inventory's second text of a line (zaisan): what the asset is used for. The older
 // field 注記 keeps the location, quantity and the like.
 inline constexpr const char* kPurposeField = "使用目的等";
+// Which kind of 控除対象財産 a balance-sheet account holds (masters/deduction_kinds.h).
+inline constexpr const char* kDeductionField = "控除対象区分";
 
 // The three steps. Each may run on every start; a second run changes nothing.
 void runProgramDirectoryStep(Store& store);

@@ -3,6 +3,8 @@
 #include "util/cp932.h"
 #include "util/errors.h"
 
+#include <algorithm>
+
 namespace koeki::util {
 
 std::string csvQuote(std::string_view text) {
@@ -135,6 +137,15 @@ bool CsvStreamReader::next(CsvRow& row) {
     row.values.clear();
     std::string value;
     bool rowStarted = false;
+    std::size_t rowBytes = 0;
+    auto limit = [&] {
+        if (rowBytes + value.size() > kMaxCsvRowBytes || row.values.size() >= kMaxCsvRowValues)
+            throw CsvParseError(row.line,
+                                std::to_string(row.line) + "行目が長すぎます（1行は " +
+                                    std::to_string(kMaxCsvRowBytes / (1 << 20)) + "MB、" +
+                                    std::to_string(kMaxCsvRowValues) + " 項目までです）。",
+                                true);
+    };
     for (;;) {
         int c = peek();
         if (c < 0) {
@@ -158,8 +169,10 @@ bool CsvStreamReader::next(CsvRow& row) {
         if (c == ',') {
             get();
             rowStarted = true;
+            rowBytes += value.size();
             row.values.push_back(std::move(value));
             value.clear();
+            limit();
         } else if (c == '"' && value.empty()) {
             get();
             rowStarted = true;
@@ -181,12 +194,14 @@ bool CsvStreamReader::next(CsvRow& row) {
                     if (d == '\r' && peek() == '\n')
                         value += static_cast<char>(get());
                     ++line_;
+                    limit();
                     continue;
                 }
                 const std::size_t start = pos_ - 1;
                 while (pos_ < len_ && buf_[pos_] != '"' && buf_[pos_] != '\r' && buf_[pos_] != '\n')
                     ++pos_;
                 value.append(buf_ + start, pos_ - start);
+                limit();
             }
         } else {
             // A run of plain bytes up to the next separator or line break, appended at once.
@@ -195,6 +210,7 @@ bool CsvStreamReader::next(CsvRow& row) {
             while (pos_ < len_ && buf_[pos_] != ',' && buf_[pos_] != '\r' && buf_[pos_] != '\n')
                 ++pos_;
             value.append(buf_ + start, pos_ - start);
+            limit();
         }
     }
 }
@@ -217,11 +233,77 @@ bool looksLikeUtf8(const std::vector<std::string>& values) {
 
 } // namespace
 
+Cp932CsvReader::Cp932CsvReader(std::istream& in, std::string fileName, CsvDecoding decoding)
+    : csv_(in), name_(std::move(fileName)), decoding_(decoding) {
+    // A byte-order mark is no part of the first value (which may start with a quote): skipped
+    // before the CSV reader sees it.
+    if (decoding_ != CsvDecoding::Detect)
+        return;
+    char head[3] = {};
+    const auto start = in.tellg();
+    in.read(head, 3);
+    if (in.gcount() == 3 && std::string_view(head, 3) == "\xEF\xBB\xBF") {
+        seen_ = Seen::Utf8;
+        return;
+    }
+    in.clear();
+    in.seekg(start);
+}
+
 std::string Cp932CsvReader::at(int line) const {
-    return name_ + " の " + std::to_string(line) + "行目: ";
+    return (name_.empty() ? "" : name_ + " の ") + std::to_string(line) + "行目: ";
+}
+
+bool Cp932CsvReader::nextDetected(CsvRow& row) {
+    try {
+        if (!csv_.next(row))
+            return false;
+    } catch (const CsvParseError& e) {
+        throw Refusal(e.tooLong ? (name_.empty() ? "" : name_ + " の ") + std::string(e.what())
+                                : at(e.line) + "引用符（\"）が閉じていません。");
+    }
+    std::size_t firstWide = row.values.size();
+    bool utf8 = true;
+    for (std::size_t i = 0; i < row.values.size(); ++i) {
+        const auto& v = row.values[i];
+        bool ascii = true;
+        for (const char c : v)
+            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        if (ascii)
+            continue;
+        firstWide = std::min(firstWide, i);
+        utf8 = utf8 && isValidUtf8(v);
+    }
+    if (firstWide == row.values.size())
+        return true; // plain ASCII reads the same either way
+    if (seen_ == Seen::Nothing)
+        seen_ = utf8 ? Seen::Utf8 : Seen::Cp932;
+    auto neither = [&](std::size_t i) {
+        return Refusal(at(row.line) + std::to_string(i + 1) +
+                       "番目の項目の文字がシフトJIS（CP932）としても UTF-8 としても読めません。"
+                       "ファイルはシフトJIS か UTF-8 のどちらか一方で保存してください。");
+    };
+    if (seen_ == Seen::Utf8) {
+        for (std::size_t i = 0; i < row.values.size(); ++i)
+            if (!isValidUtf8(row.values[i]))
+                throw neither(i);
+        return true;
+    }
+    // A UTF-8 row among Shift_JIS ones would read as other characters: refused, not garbled.
+    if (looksLikeUtf8(row.values))
+        throw neither(firstWide);
+    for (std::size_t i = 0; i < row.values.size(); ++i) {
+        auto decoded = decodeCp932Strict(row.values[i]);
+        if (!decoded)
+            throw neither(i);
+        row.values[i] = std::move(*decoded);
+    }
+    return true;
 }
 
 bool Cp932CsvReader::next(CsvRow& row) {
+    if (decoding_ == CsvDecoding::Detect)
+        return nextDetected(row);
     if (decoding_ != CsvDecoding::Cp932Strict) {
         if (!csv_.next(row))
             return false;
@@ -234,7 +316,8 @@ bool Cp932CsvReader::next(CsvRow& row) {
         if (!csv_.next(row))
             return false;
     } catch (const CsvParseError& e) {
-        throw Refusal(at(e.line) + "引用符（\"）が閉じていません。");
+        throw Refusal(e.tooLong ? (name_.empty() ? "" : name_ + " の ") + std::string(e.what())
+                                : at(e.line) + "引用符（\"）が閉じていません。");
     }
     if (looksLikeUtf8(row.values))
         throw Refusal(at(row.line) + "UTF-8 で書かれています。ファイルはシフトJIS（CP932）で保存してください。");

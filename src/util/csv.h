@@ -34,9 +34,16 @@ struct CsvRow {
 };
 
 struct CsvParseError : std::runtime_error {
-    CsvParseError(int line, const std::string& message) : std::runtime_error(message), line(line) {}
-    int line; // where the offending value starts
+    CsvParseError(int line, const std::string& message, bool tooLong = false)
+        : std::runtime_error(message), line(line), tooLong(tooLong) {}
+    int line;     // where the offending value starts
+    bool tooLong; // a row beyond the stream reader's limits, not an unclosed quote
 };
+
+// No file this program reads has rows near these: a row beyond them is refused where it stands,
+// so a broken file (an unclosed quote, no line breaks, a run of commas) never fills the memory.
+inline constexpr std::size_t kMaxCsvRowBytes = 4 << 20;
+inline constexpr std::size_t kMaxCsvRowValues = 100000;
 
 // RFC 4180 style: a quoted value may hold commas, doubled quotes and line breaks (kept as written);
 // unquoted values are kept as written, blanks included. Lines end with CR LF, LF or CR.
@@ -45,7 +52,8 @@ struct CsvParseError : std::runtime_error {
 std::vector<CsvRow> parseCsv(std::string_view text);
 
 // The same rules over a stream, one row at a time, so a large file is never held whole.
-// Values are the bytes as written (no decoding).
+// Values are the bytes as written (no decoding). A row over kMaxCsvRowBytes or kMaxCsvRowValues
+// throws CsvParseError with tooLong set.
 class CsvStreamReader {
 public:
     explicit CsvStreamReader(std::istream& in) : in_(in) {}
@@ -76,6 +84,9 @@ enum class CsvDecoding {
     Cp932Strict, // CP932 only: invalid bytes or UTF-8 text refuse the row (Refusal naming file and line)
     Cp932,       // CP932, an invalid byte becoming U+FFFD
     Utf8OrCp932, // a row that is well-formed UTF-8 is taken as it is, any other as CP932
+    Detect,      // Shift_JIS (CP932) or UTF-8 (a byte-order mark allowed), told by the first row that is
+                 // not plain ASCII; a row in neither, or in the other one, is a Refusal naming the file,
+                 // line and field, and so is an unclosed quote
 };
 
 // A file read one row at a time with each row's values decoded, so a large or broken file costs
@@ -83,16 +94,20 @@ enum class CsvDecoding {
 // the file and line too; otherwise CsvParseError reaches the caller, which words it.
 class Cp932CsvReader {
 public:
-    Cp932CsvReader(std::istream& in, std::string fileName, CsvDecoding decoding = CsvDecoding::Cp932Strict)
-        : csv_(in), name_(std::move(fileName)), decoding_(decoding) {}
+    Cp932CsvReader(std::istream& in, std::string fileName, CsvDecoding decoding = CsvDecoding::Cp932Strict);
     bool next(CsvRow& row);
-    // "kamoku.CSV の 12行目: " — the start of a message about a row of this file.
+    // "kamoku.CSV の 12行目: " — the start of a message about a row of this file ("12行目: " when
+    // the reader has no file name).
     std::string at(int line) const;
+    const std::string& name() const { return name_; }
 
 private:
+    bool nextDetected(CsvRow& row);
+
     CsvStreamReader csv_;
     std::string name_;
     CsvDecoding decoding_;
+    enum class Seen { Nothing, Cp932, Utf8 } seen_ = Seen::Nothing; // Detect: the file's encoding
 };
 
 } // namespace koeki::util

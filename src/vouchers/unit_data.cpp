@@ -2,9 +2,13 @@
 
 #include "store/schema.h"
 #include "util/errors.h"
+#include "util/import_values.h"
 #include "vouchers/history.h"
+#include "vouchers/voucher_file.h"
+#include "vouchers/voucher_import.h"
 #include "vouchers/voucher_store.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -110,6 +114,116 @@ std::string unitWhere() {
     return "B_ID=?";
 }
 
+constexpr const char* kFolderRefused = "インポートできません。何も変更していません。";
+
+// A stored value as the text a voucher file would carry: what the voucher importers read.
+std::string rawText(const Value& v) {
+    if (store::isNull(v))
+        return {};
+    if (const auto* i = std::get_if<std::int64_t>(&v))
+        return std::to_string(*i);
+    if (const auto* d = std::get_if<double>(&v)) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", *d);
+        return buf;
+    }
+    return std::get<std::string>(v);
+}
+
+// The unit's account rows hold amounts as the program writes them: whole yen of at most 13 digits.
+void checkAccountRows(Store& in, int unit) {
+    for (const auto& def : {store::schema::mkamoku(), store::schema::mkamoku2(), store::schema::mhojokamoku()}) {
+        std::string list;
+        std::vector<std::string> names;
+        for (const auto& f : def.fields)
+            if (f.type == store::FieldType::Money) {
+                list += (list.empty() ? "" : ",") + Store::quoteIdent(f.name);
+                names.push_back(f.name);
+            }
+        if (names.empty() || !in.tableExists(Db::AAA, def.name))
+            continue;
+        const std::string key = def.name == "Mkamoku2" ? "SNo" : def.name == "Mhojokamoku" ? "kamoku_CD || '-' || hojo_CD" : "code";
+        auto select = in.prepare("SELECT " + key + "," + list + " FROM " + q(def.name) + " WHERE B_ID=?");
+        select.bindAll({std::int64_t(unit)});
+        while (select.step())
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                Value v = select.value(static_cast<int>(i) + 1);
+                if (store::isNull(v))
+                    continue;
+                const auto* yen = std::get_if<std::int64_t>(&v);
+                std::string why = util::kWhyNotAnAmount;
+                if (yen && *yen <= util::kMaxVoucherAmount && *yen >= -util::kMaxVoucherAmount)
+                    continue;
+                if (yen)
+                    why = util::kWhyAmountTooLong;
+                throw Refusal("データフォルダの " + def.name + " のコード " + util::shownValue(rawText(select.value(0))) +
+                              " の「" + names[i] + "」の値「" + util::shownValue(rawText(v)) + "」が正しくありません（" +
+                              why + "）。" + kFolderRefused);
+            }
+    }
+}
+
+// The folder's voucher lines of the unit, read and checked one by one by the rules every voucher
+// importer applies (voucher_import.h), judged by this data path's chart. Nothing is written here.
+std::vector<Voucher> checkedFolderVouchers(Store& in, Store& store, const core::Session& session, int unit) {
+    std::string list;
+    for (int i = 0; i < kVoucherFileFields; ++i)
+        list += (list.empty() ? "" : ",") + Store::quoteIdent(voucherFieldName(i));
+    auto select = in.prepare("SELECT " + list + " FROM " + q("denpyou1") + " WHERE FlgT=? ORDER BY SNo, Sub_No");
+    select.bindAll({std::int64_t(unit)});
+    int count = 0;
+    bool end = false; // a finished statement asked again would start over
+    RawLineSource source = [&](RawVoucherLine& raw) {
+        if (end || !select.step()) {
+            end = true;
+            return false;
+        }
+        raw.line = ++count;
+        raw.values.clear();
+        for (int i = 0; i < kVoucherFileFields; ++i)
+            raw.values.push_back(rawText(select.value(i)));
+        raw.place = "データフォルダの denpyou1 の伝票番号 " + util::shownValue(raw.values[0]) + "・番号 " +
+                    util::shownValue(raw.values[1]);
+        return true;
+    };
+    VoucherFileReader reader(source, FileEncoding::Utf8, /*keepNumbers=*/true);
+    const ChartFacts chart = ChartFacts::load(store);
+    std::vector<Voucher> out;
+    FileVoucher fv;
+    try {
+        while (reader.next(fv)) {
+            Voucher v;
+            v.number = static_cast<int>(fv.number);
+            v.date = fv.date;
+            v.unit = fv.unit;
+            v.adjusting = fv.adjusting;
+            v.unsettled = fv.unsettled;
+            for (auto& l : fv.lines) {
+                Line line = l.content;
+                line.subNo = static_cast<int>(l.subNo);
+                v.lines.push_back(std::move(line));
+            }
+            if (auto problem = importedVoucherProblem(chart, session, fv, v)) {
+                if (problem->line)
+                    throw Refusal(problem->message + kFolderRefused);
+                throw Refusal("データフォルダの denpyou1 の伝票番号 " + std::to_string(fv.number) +
+                              (problem->row ? "・番号 " + std::to_string(problem->row) : std::string()) +
+                              " は登録できません：" + problem->message +
+                              (problem->message.ends_with("。") ? "" : "\n") + kFolderRefused);
+            }
+            out.push_back(std::move(v));
+        }
+    } catch (const Refusal& r) {
+        // The reader ends its refusals for a file; a folder is refused as a whole.
+        std::string text = r.what();
+        const std::string fileEnd = "取り込みを中止しました。";
+        if (text.ends_with(fileEnd))
+            text = text.substr(0, text.size() - fileEnd.size()) + kFolderRefused;
+        throw Refusal(text);
+    }
+    return out;
+}
+
 } // namespace
 
 UnitDataResult exportUnitData(Store& store, const core::Session& session, const std::string& folder,
@@ -208,11 +322,17 @@ UnitDataResult importUnitData(Store& store, const core::Session& session, const 
         throw Refusal("伝票番号【" + store::asText(r.at(0)) +
                       "】は他の部門の伝票が使っていますので、インポートできません。");
 
-    // The folder's lines pass the rule every writer keeps, judged by this data path's chart.
-    if (auto bad = unequalInternalLines(store, in, unit); !bad.empty()) {
-        std::string more = bad.size() > 1 ? "（ほかに " + std::to_string(bad.size() - 1) + " 行）" : "";
-        throw Refusal(internalLineMessage(bad.front().number, bad.front().subNo) + more + "。インポートできません。");
-    }
+    // A line of another unit inside this unit's range would be left behind: refused, not dropped.
+    if (auto r = in.queryOne("SELECT SNo, Sub_No, FlgT FROM " + q("denpyou1") +
+                                 " WHERE SNo>=? AND SNo<=? AND (FlgT IS NULL OR FlgT<>?) ORDER BY SNo, Sub_No LIMIT 1",
+                             {low, high, std::int64_t(unit)}))
+        throw Refusal("データフォルダの denpyou1 の伝票番号 " + util::shownValue(rawText(r->at(0))) + "・番号 " +
+                      util::shownValue(rawText(r->at(1))) + " は会計「" + util::shownValue(rawText(r->at(2))) +
+                      "」の行ですが、部門【" + session.unitNames[unit] + "】の番号範囲（" + std::to_string(low) + "～" +
+                      std::to_string(high) + "）にあります。" + kFolderRefused);
+    // Every line and every voucher of the unit keeps the rules of voucher entry.
+    checkAccountRows(in, unit);
+    std::vector<Voucher> vouchers = checkedFolderVouchers(in, store, session, unit);
 
     UnitDataResult result;
     Transaction tx(store);
@@ -229,7 +349,12 @@ UnitDataResult importUnitData(Store& store, const core::Session& session, const 
     auto removed = store.queryOne("SELECT count(*) FROM " + q("denpyou1") + " WHERE FlgT=?", {std::int64_t(unit)});
     result.removedLines = static_cast<int>(store::asInt(removed->at(0)));
     clearRows(store, "denpyou1", "FlgT=?", {std::int64_t(unit)});
-    result.voucherLines = copyRows(in, store, "denpyou1", "FlgT=?", {std::int64_t(unit)});
+    // The lines as checked (sub-account codes in three digits), not the folder's raw values.
+    auto& insert = store.cached(voucherInsertSql(false));
+    for (const auto& v : vouchers) {
+        insertVoucherLines(insert, v);
+        result.voucherLines += static_cast<int>(v.lines.size());
+    }
     history.recordChanges(HistoryOperation::Import);
     tx.commit();
     result.units = 1;

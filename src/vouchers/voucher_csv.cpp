@@ -8,6 +8,7 @@
 #include "util/text.h"
 #include "vouchers/history.h"
 #include "vouchers/voucher_file.h"
+#include "vouchers/voucher_import.h"
 #include "vouchers/voucher_store.h"
 
 #include <algorithm>
@@ -48,37 +49,6 @@ std::pair<std::int64_t, std::int64_t> numberRange(int numberingMode, int unit) {
     if (unit == 0)
         return {990001, 999999};
     return {unit * 10000 + 1, unit * 10000 + 9999};
-}
-
-// Binds each value straight into the one prepared insert: a year's file is a million lines.
-void insertLines(Statement& insert, const Voucher& v) {
-    auto text = [&](int pos, const std::string& s) { s.empty() ? insert.bindNull(pos) : insert.bindText(pos, s); };
-    auto opt = [&](int pos, const auto& o) {
-        if (o)
-            insert.bindInt(pos, static_cast<std::int64_t>(*o));
-        else
-            insert.bindNull(pos);
-    };
-    auto mark = [&](int pos, bool on) { on ? insert.bindInt(pos, 1) : insert.bindNull(pos); };
-    for (const Line& l : v.lines) {
-        insert.rewind();
-        insert.bindInt(1, v.number).bindInt(2, l.subNo).bindInt(3, v.date.toInt());
-        text(4, l.debit.code);
-        text(5, l.credit.code);
-        text(6, l.debit.subCode);
-        text(7, l.credit.subCode);
-        l.debit.amount ? insert.bindInt(8, l.debit.amount->yen()) : insert.bindNull(8);
-        l.credit.amount ? insert.bindInt(9, l.credit.amount->yen()) : insert.bindNull(9);
-        insert.bindText(10, l.description1).bindText(11, l.description2);
-        opt(12, l.debit.taxClass);
-        opt(13, l.credit.taxClass);
-        insert.bindInt(14, v.unit);
-        mark(15, v.adjusting);
-        mark(16, v.unsettled);
-        opt(17, l.internalMark);
-        insert.step();
-    }
-    insert.rewind();
 }
 
 // Hands out the numbers of appended vouchers: the first from nextVoucherNumber, the rest counted
@@ -219,14 +189,8 @@ ImportResult importVouchers(Store& store, const core::Session& session, const st
 
     ImportResult result;
     Transaction tx(store);
-    std::string columns, marks;
-    for (const auto& f : store::schema::denpyou1().fields) {
-        columns += (columns.empty() ? "" : ", ") + Store::quoteIdent(f.name);
-        marks += marks.empty() ? "?" : ", ?";
-    }
     // One statement for every line; a sync import overwrites the line with the same numbers.
-    const std::string insertSql = std::string(sync ? "INSERT OR REPLACE" : "INSERT") + " INTO " +
-                                  Store::qualified(Db::AAA, "denpyou1") + " (" + columns + ") VALUES (" + marks + ")";
+    const std::string insertSql = voucherInsertSql(sync);
     // A file that brings at least as many lines as are stored fills the table faster without its
     // secondary indexes, built again in one pass at the end (the lines are only looked up by
     // number meanwhile). A small file into a large year keeps them: rebuilding would cost more.
@@ -250,26 +214,25 @@ ImportResult importVouchers(Store& store, const core::Session& session, const st
             result.skippedLines += static_cast<int>(fv.lines.size());
             continue;
         }
-        if (fv.unit != 0 && session.unitNames[static_cast<std::size_t>(fv.unit)].empty())
-            throw Refusal(stopped(std::to_string(first) + "行目の会計 " + std::to_string(fv.unit) +
-                                  " は登録されていません。"));
-        for (const auto& l : fv.lines)
-            for (const auto* side : {&l.content.debit, &l.content.credit})
-                if (auto why = chartRefusal(chart, *side))
-                    throw Refusal(stopped(std::to_string(l.line) + "行目: " + *why + "。"));
-
         std::map<int, int> fileLineOf; // line number in the voucher → line in the file
         Voucher v = fromFile(fv, sync, fileLineOf);
         // What the voucher will be once written: in sync mode the stored lines the file does not
         // replace stay, so they are checked with it.
         std::optional<Voucher> merged;
-        if (sync)
+        if (sync) {
+            // The stored voucher may be another unit's; its unit is checked before the lines.
+            if (fv.unit != 0 && session.unitNames[static_cast<std::size_t>(fv.unit)].empty())
+                throw Refusal(stopped(std::to_string(first) + "行目の会計 " + std::to_string(fv.unit) +
+                                      " は登録されていません。"));
             merged = withStoredLines(store, fv, v, numbering, fileLineOf);
-        if (auto failure = validateVoucher(chart, merged ? *merged : v, session.fiscalStart)) {
-            auto at = fileLineOf.find(failure->row);
+        }
+        if (auto problem = importedVoucherProblem(chart, session, fv, merged ? *merged : v)) {
+            if (problem->line)
+                throw Refusal(stopped(problem->message));
+            auto at = fileLineOf.find(problem->row);
             int line = at != fileLineOf.end() ? at->second : first;
             throw Refusal(stopped(std::to_string(line) + "行目からの" + numberText + " は登録できません：" +
-                                  failure->message));
+                                  problem->message));
         }
         if (!sync) {
             try {
@@ -282,7 +245,7 @@ ImportResult importVouchers(Store& store, const core::Session& session, const st
         // One history entry per voucher, from what is at hand: only a sync import reads the
         // voucher it replaces.
         std::optional<Voucher> before = sync ? storedVoucher(store, v.number) : std::nullopt;
-        insertLines(store.cached(insertSql), v);
+        insertVoucherLines(store.cached(insertSql), v);
         if (merged) {
             merged->number = v.number;
             std::sort(merged->lines.begin(), merged->lines.end(),

@@ -3,6 +3,7 @@
 #include "core/tax_rates.h"
 #include "util/cp932.h"
 #include "util/errors.h"
+#include "util/import_values.h"
 #include "util/money.h"
 #include "util/text.h"
 
@@ -78,11 +79,17 @@ bool isHeader(const std::vector<std::string>& values) {
 
 } // namespace
 
+const char* voucherFieldName(int i) {
+    return i >= 0 && i < kVoucherFileFields ? kFields[i] : "";
+}
+
+std::string fieldRefusal(const std::string& place, const std::string& field, const std::string& value,
+                         const std::string& why) {
+    return done(place + "の「" + field + "」の値「" + util::shownValue(value) + "」が正しくありません（" + why + "）。");
+}
+
 std::string fieldRefusal(int line, const std::string& field, const std::string& value, const std::string& why) {
-    std::string shown = util::cutToCp932Width(value, 40);
-    if (shown.size() < value.size())
-        shown += "…";
-    return done(std::to_string(line) + "行目の「" + field + "」の値「" + shown + "」が正しくありません（" + why + "）。");
+    return fieldRefusal(std::to_string(line) + "行目", field, value, why);
 }
 
 FileEncoding detectEncoding(std::istream& in) {
@@ -104,8 +111,12 @@ FileEncoding detectEncoding(std::istream& in) {
     return bom || detector.looksLikeUtf8() ? FileEncoding::Utf8 : FileEncoding::Cp932;
 }
 
+VoucherFileReader::VoucherFileReader(RawLineSource source, FileEncoding encoding, bool keepNumbers)
+    : source_(std::move(source)), encoding_(encoding), keepNumbers_(keepNumbers), first_(false) {}
+
 VoucherFileReader::VoucherFileReader(std::istream& in, FileEncoding encoding, bool keepNumbers)
-    : csv_(in), encoding_(encoding), keepNumbers_(keepNumbers) {
+    : encoding_(encoding), keepNumbers_(keepNumbers) {
+    csv_.emplace(in);
     // A byte-order mark is no part of the first value: skip it before the CSV reader sees it.
     if (encoding == FileEncoding::Utf8) {
         char head[3] = {};
@@ -117,60 +128,91 @@ VoucherFileReader::VoucherFileReader(std::istream& in, FileEncoding encoding, bo
     }
 }
 
-std::optional<FileLine> VoucherFileReader::readLine() {
-    util::CsvRow row;
-    for (;;) {
-        try {
-            if (!csv_.next(row))
-                return std::nullopt;
-        } catch (const util::CsvParseError& e) {
-            throw Refusal(done(std::to_string(e.line) + "行目の引用符が閉じられていません。"));
+namespace {
+
+// Text first: every value must be readable in the encoding and free of NUL.
+std::vector<std::string> checkedTexts(RawVoucherLine& raw, FileEncoding encoding) {
+    std::vector<std::string> values;
+    values.reserve(raw.values.size());
+    for (std::size_t i = 0; i < raw.values.size(); ++i) {
+        std::string& text = raw.values[i];
+        auto field = [&] { return i < kVoucherFileFields ? std::string(kFields[i]) : std::to_string(i + 1) + "番目"; };
+        bool ascii = true;
+        for (char ch : text) {
+            if (ch == '\0')
+                throw Refusal(done(raw.place + "の「" + field() + "」に NUL 文字（\\0）があります。"));
+            ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
         }
+        if (ascii) { // the same in either encoding
+            values.push_back(std::move(text));
+            continue;
+        }
+        if (encoding == FileEncoding::Utf8) {
+            if (!util::isValidUtf8(text))
+                throw Refusal(done(raw.place + "の「" + field() + "」に UTF-8 として読めない文字があります。"));
+            values.push_back(std::move(text));
+        } else {
+            auto decoded = util::decodeCp932Strict(text);
+            if (!decoded)
+                throw Refusal(done(raw.place + "の「" + field() + "」に Shift_JIS として読めない文字があります。"));
+            values.push_back(std::move(*decoded));
+        }
+    }
+    return values;
+}
+
+FileLine parseValues(int ln, const std::string& place, const std::vector<std::string>& v, FileEncoding encoding,
+                     bool keepNumbers);
+
+FileLine fromValues(const RawVoucherLine& raw, const std::vector<std::string>& values, FileEncoding encoding,
+                    bool keepNumbers) {
+    if (values.size() != kVoucherFileFields)
+        throw Refusal(done(raw.place + "の項目の数が " + std::to_string(values.size()) + " 個です。伝票のCSVは1行に " +
+                           std::to_string(kVoucherFileFields) + " 個の項目です。"));
+    return parseValues(raw.line, raw.place, values, encoding, keepNumbers);
+}
+
+} // namespace
+
+FileLine readVoucherLine(RawVoucherLine& raw, FileEncoding encoding, bool keepNumbers) {
+    std::vector<std::string> values = checkedTexts(raw, encoding);
+    return fromValues(raw, values, encoding, keepNumbers);
+}
+
+std::optional<FileLine> VoucherFileReader::readLine() {
+    RawVoucherLine raw;
+    for (;;) {
+        if (source_) {
+            if (!source_(raw))
+                return std::nullopt;
+        } else {
+            util::CsvRow row;
+            try {
+                if (!csv_->next(row))
+                    return std::nullopt;
+            } catch (const util::CsvParseError& e) {
+                throw Refusal(done(e.tooLong ? std::string(e.what())
+                                             : std::to_string(e.line) + "行目の引用符が閉じられていません。"));
+            }
+            raw.line = row.line;
+            raw.place = std::to_string(row.line) + "行目";
+            raw.values = std::move(row.values);
+        }
+        std::vector<std::string> values = checkedTexts(raw, encoding_);
         const bool firstRow = first_;
         first_ = false;
-
-        // Text first: every value must be readable in the file's encoding and free of NUL.
-        std::vector<std::string> values;
-        values.reserve(row.values.size());
-        for (std::size_t i = 0; i < row.values.size(); ++i) {
-            std::string& raw = row.values[i];
-            auto field = [&] { return i < kVoucherFileFields ? std::string(kFields[i]) : std::to_string(i + 1) + "番目"; };
-            bool ascii = true;
-            for (char ch : raw) {
-                if (ch == '\0')
-                    throw Refusal(done(std::to_string(row.line) + "行目の「" + field() + "」に NUL 文字があります。"));
-                ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
-            }
-            if (ascii) { // the same in either encoding
-                values.push_back(std::move(raw));
-                continue;
-            }
-            if (encoding_ == FileEncoding::Utf8) {
-                if (!util::isValidUtf8(raw))
-                    throw Refusal(done(std::to_string(row.line) + "行目の「" + field() +
-                                       "」に UTF-8 として読めない文字があります。"));
-                values.push_back(raw);
-            } else {
-                auto text = util::decodeCp932Strict(raw);
-                if (!text)
-                    throw Refusal(done(std::to_string(row.line) + "行目の「" + field() +
-                                       "」に Shift_JIS として読めない文字があります。"));
-                values.push_back(std::move(*text));
-            }
-        }
         if (firstRow && isHeader(values))
             continue; // the field-name line the export writes
-        if (values.size() != kVoucherFileFields)
-            throw Refusal(done(std::to_string(row.line) + "行目の項目の数が " + std::to_string(values.size()) +
-                               " 個です。伝票のCSVは1行に " + std::to_string(kVoucherFileFields) + " 個の項目です。"));
-        return parse(row, values);
+        return fromValues(raw, values, encoding_, keepNumbers_);
     }
 }
 
-FileLine VoucherFileReader::parse(const util::CsvRow& row, const std::vector<std::string>& v) const {
-    const int ln = row.line;
+namespace {
+
+FileLine parseValues(int ln, const std::string& place, const std::vector<std::string>& v, FileEncoding encoding,
+                     bool keepNumbers) {
     auto refuse = [&](Field f, const std::string& why) -> Refusal {
-        return Refusal(fieldRefusal(ln, kFields[f], v[f], why));
+        return Refusal(fieldRefusal(place, kFields[f], v[f], why));
     };
     auto wholeNumber = [&](Field f, std::int64_t lo, std::int64_t hi, const char* why) {
         auto n = integer(v[f]);
@@ -184,7 +226,7 @@ FileLine VoucherFileReader::parse(const util::CsvRow& row, const std::vector<std
         return static_cast<int>(wholeNumber(f, lo, hi, why));
     };
     // Text read from a CP932 file can always be written back; a UTF-8 file may hold more.
-    const bool mayLackCp932 = encoding_ == FileEncoding::Utf8;
+    const bool mayLackCp932 = encoding == FileEncoding::Utf8;
     auto code = [&](Field f) {
         std::string c = trimmed(v[f]);
         if (util::cp932Width(c) > 5 || (mayLackCp932 && !util::encodeCp932(c).ok))
@@ -206,12 +248,14 @@ FileLine VoucherFileReader::parse(const util::CsvRow& row, const std::vector<std
     auto amount = [&](Field f) -> std::optional<util::Money> {
         if (v[f].empty() || trimmed(v[f]).empty())
             return std::nullopt;
-        auto plain = plainInteger(v[f]);
-        auto m = plain ? std::optional<util::Money>(util::Money(*plain)) : util::parseAmount(v[f]);
+        // What the export writes is read without copying; anything else by the rule of every importer.
+        if (auto plain = plainInteger(v[f]);
+            plain && *plain <= util::kMaxVoucherAmount && *plain >= -util::kMaxVoucherAmount)
+            return util::Money(*plain);
+        std::string why;
+        auto m = util::readImportedAmount(v[f], why);
         if (!m)
-            throw refuse(f, "金額は整数で書いてください");
-        if (m->yen() > util::kMaxVoucherAmount || m->yen() < -util::kMaxVoucherAmount)
-            throw refuse(f, "金額は13桁（10兆円未満）までです");
+            throw refuse(f, why);
         return m;
     };
     auto description = [&](Field f) {
@@ -228,11 +272,12 @@ FileLine VoucherFileReader::parse(const util::CsvRow& row, const std::vector<std
 
     FileLine l;
     l.line = ln;
+    l.place = place;
     constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
-    l.number = keepNumbers_ ? wholeNumber(SNo, 1, kInt32Max, "伝票番号は1以上の整数です")
+    l.number = keepNumbers ? wholeNumber(SNo, 1, kInt32Max, "伝票番号は1以上の整数です")
                             : wholeNumber(SNo, std::numeric_limits<std::int64_t>::min(), kInt32Max,
                                           "伝票番号は整数です");
-    l.subNo = keepNumbers_ ? wholeNumber(SubNo, 1, kMaxVoucherLines, "行番号は1から20までです")
+    l.subNo = keepNumbers ? wholeNumber(SubNo, 1, kMaxVoucherLines, "行番号は1から20までです")
                            : wholeNumber(SubNo, std::numeric_limits<std::int64_t>::min(), kInt32Max,
                                          "行番号は整数です");
     auto date = util::Date::parse(trimmed(v[Hizuke]));
@@ -263,6 +308,8 @@ FileLine VoucherFileReader::parse(const util::CsvRow& row, const std::vector<std
     return l;
 }
 
+} // namespace
+
 bool VoucherFileReader::next(FileVoucher& out) {
     if (!pending_)
         pending_ = readLine();
@@ -276,20 +323,20 @@ bool VoucherFileReader::next(FileVoucher& out) {
     out.unsettled = pending_->unsettled;
     const std::string numberText = "伝票番号 " + std::to_string(out.number);
     if (keepNumbers_ && !seen_.insert(out.number).second)
-        throw Refusal(done(std::to_string(pending_->line) + "行目の" + numberText +
+        throw Refusal(done(pending_->place + "の" + numberText +
                            " は、ファイルの前の方にもあります。同じ伝票の行はまとめて並べてください。"));
     std::set<std::int64_t> subNos;
     while (pending_ && pending_->number == out.number) {
         FileLine& l = *pending_;
         if (l.date != out.date || l.unit != out.unit || l.adjusting != out.adjusting ||
             l.unsettled != out.unsettled)
-            throw Refusal(done(std::to_string(l.line) + "行目: " + numberText +
+            throw Refusal(done(l.place + ": " + numberText +
                                " の行で日付・会計・整理伝票・未決済伝票が違います。"));
         if (keepNumbers_ && !subNos.insert(l.subNo).second)
-            throw Refusal(done(std::to_string(l.line) + "行目: " + numberText + " の行番号 " +
+            throw Refusal(done(l.place + ": " + numberText + " の行番号 " +
                                std::to_string(l.subNo) + " がファイルの中で重なっています。"));
         if (out.lines.size() >= static_cast<std::size_t>(kMaxVoucherLines))
-            throw Refusal(done(std::to_string(l.line) + "行目: " + numberText + " の行が " +
+            throw Refusal(done(l.place + ": " + numberText + " の行が " +
                                std::to_string(kMaxVoucherLines) + " 行を超えています。1枚の伝票は " +
                                std::to_string(kMaxVoucherLines) + " 行までです。"));
         out.lines.push_back(std::move(l));

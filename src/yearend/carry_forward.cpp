@@ -2,6 +2,8 @@
 
 #include "util/cp932.h"
 #include "util/csv.h"
+#include "util/errors.h"
+#include "util/import_values.h"
 #include "util/text.h"
 #include "yearend/unit_total.h"
 
@@ -273,14 +275,15 @@ std::string exportCarryForwardCsv(Store& store, int unit) {
     return encoded.ok ? encoded.bytes : w.text();
 }
 
-CarryForwardImport importCarryForwardCsv(Store& store, int unit, std::istream& file) {
+CarryForwardImport importCarryForwardCsv(Store& store, int unit, std::istream& file, const std::string& fileName) {
     CarryForwardImport result;
+    // Read row by row: the first bad line ends the reading, however large the file. Shift_JIS or
+    // UTF-8, as the file tells.
+    util::Cp932CsvReader reader(file, fileName, util::CsvDecoding::Detect);
     auto refuse = [&](int line, const std::string& what) {
-        result.message = std::to_string(line) + "行目：" + what + "\r\n取り込みは行いませんでした。";
+        result.message = reader.at(line) + what + "\r\n取り込みは行いませんでした。";
         return result;
     };
-    // Read row by row: the first bad line ends the reading, however large the file.
-    util::Cp932CsvReader reader(file, "", util::CsvDecoding::Cp932);
     std::map<std::string, CarryForwardRow> accounts;
     for (auto& r : carryForwardRows(store, unit))
         accounts.emplace(r.code, std::move(r));
@@ -293,44 +296,55 @@ CarryForwardImport importCarryForwardCsv(Store& store, int unit, std::istream& f
     std::vector<Change> changes;
     std::set<std::pair<std::string, std::string>> seen;
     util::CsvRow row;
+    bool anyRow = false;
     for (std::size_t i = 0;; ++i) {
         try {
             if (!reader.next(row))
                 break;
-        } catch (const util::CsvParseError& e) {
-            return refuse(e.line, "引用符が閉じられていません。");
+        } catch (const Refusal& r) {
+            result.message = std::string(r.what()) + "\r\n取り込みは行いませんでした。";
+            return result;
         }
         auto& v = row.values;
         for (auto& x : v)
             x = util::trimBlanks(x);
         if (i == 0 && !v.empty() && v[0] == "コード")
             continue;
+        anyRow = true;
         int line = row.line;
-        if (v.size() < 3)
-            return refuse(line, "コード、補助コード、期首繰越の３項目が必要です。");
+        if (v.size() != 3)
+            return refuse(line, "項目の数が " + std::to_string(v.size()) +
+                                    " 個です。コード、補助コード、期首繰越の３項目が必要です。");
+        const std::string code = util::shownValue(v[0]), sub = util::shownValue(v[1]);
         auto acc = accounts.find(v[0]);
         if (acc == accounts.end() || (acc->second.level != "0" && acc->second.level != "10"))
-            return refuse(line, "コード「" + v[0] + "」は貸借対照表の入力できる科目ではありません。");
+            return refuse(line, "コード「" + code + "」は貸借対照表の入力できる科目ではありません。");
         if (v[1].empty() && !acc->second.editable())
-            return refuse(line, "コード「" + v[0] + "」は補助科目のある科目か集計される科目ですので、入力できません。");
+            return refuse(line, "コード「" + code + "」は補助科目のある科目か集計される科目ですので、入力できません。");
         if (!v[1].empty()) {
             auto s = subs.find(v[0]);
             bool found = acc->second.hasSubAccounts() && s != subs.end() &&
                          std::any_of(s->second.begin(), s->second.end(), [&](const auto& p) { return p.first == v[1]; });
             if (!found)
-                return refuse(line, "コード「" + v[0] + "」に補助コード「" + v[1] + "」はありません。");
+                return refuse(line, "コード「" + code + "」に補助コード「" + sub + "」はありません。");
         }
         Amount balance;
         if (!v[2].empty()) {
-            auto m = util::parseAmount(v[2]);
+            std::string why;
+            auto m = util::readImportedAmount(v[2], why);
             if (!m)
-                return refuse(line, "期首繰越「" + v[2] + "」は金額ではありません。");
+                return refuse(line, "「期首繰越」の値「" + util::shownValue(v[2]) + "」が正しくありません（" + why + "）。");
             balance = *m;
         }
         if (!seen.insert({v[0], v[1]}).second)
-            return refuse(line, "コード「" + v[0] + "」" + (v[1].empty() ? "" : "補助コード「" + v[1] + "」") +
+            return refuse(line, "コード「" + code + "」" + (v[1].empty() ? "" : "補助コード「" + sub + "」") +
                                     "が二度あります。");
         changes.push_back({v[0], v[1], balance});
+    }
+    if (!anyRow) {
+        result.message = (fileName.empty() ? std::string("ファイル") : fileName + " ") +
+                         "に取り込む行がありません（空のファイルか、見出しの行だけです）。\r\n取り込みは行いませんでした。";
+        return result;
     }
 
     Transaction tx(store);
@@ -357,7 +371,7 @@ CarryForwardImport importCarryForwardCsv(Store& store, int unit, std::istream& f
 
 CarryForwardImport importCarryForwardCsv(Store& store, int unit, const std::string& bytes) {
     std::istringstream in(bytes);
-    return importCarryForwardCsv(store, unit, in);
+    return importCarryForwardCsv(store, unit, in, "");
 }
 
 } // namespace koeki::yearend

@@ -67,8 +67,10 @@ void setSubAccountBalances(store::Store& store, int unit, const std::string& acc
                            const std::vector<SubAccountBalance>& balances);
 
 // CSV exchange (CP932, CR LF): header "コード","補助コード","期首繰越", one line per posting row and
-// per sub-account. Import checks every line first; a bad line is refused with its number and nothing
-// changes. Returns the number of balances written.
+// per sub-account. Import reads Shift_JIS or UTF-8 and checks every line first (three fields, a
+// posting balance-sheet account, amounts of at most 13 digits); a bad line is refused naming the
+// file, line and field, and so is a file without a line to read; then nothing changes. Returns the
+// number of balances written.
 std::string exportCarryForwardCsv(store::Store& store, int unit);
 struct CarryForwardImport {
     bool ok = false;
@@ -76,7 +78,9 @@ struct CarryForwardImport {
     int changed = 0;
 };
 CarryForwardImport importCarryForwardCsv(store::Store& store, int unit, const std::string& bytes);
-// The same, read from a stream row by row (a bad line stops the reading there).
-CarryForwardImport importCarryForwardCsv(store::Store& store, int unit, std::istream& file);
+// The same, read from a stream row by row (a bad line stops the reading there); `fileName` starts
+// the messages.
+CarryForwardImport importCarryForwardCsv(store::Store& store, int unit, std::istream& file,
+                                         const std::string& fileName);
 
 } // namespace koeki::yearend

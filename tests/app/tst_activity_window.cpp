@@ -86,7 +86,14 @@ private slots:
         window.earlierExpenses(1)->setText(QStringLiteral("90000"));
         window.findChild<QPushButton*>(QStringLiteral("recalculate"))->click();
         QCOMPARE(cellOf(window.view(4), QStringLiteral("　２年前の事業年度"), 2), QStringLiteral("1,000"));
-        QCOMPARE(cellOf(window.view(4), QStringLiteral("　公益目的事業比率（①÷④）"), 2), QStringLiteral("80.00%"));
+        QCOMPARE(cellOf(window.view(4), QStringLiteral("　公益目的事業比率（⑤÷⑧）"), 2), QStringLiteral("80.00%"));
+        // みなし費用 30,000 on top of the 公 unit's 120,000: 150,000 ÷ (150,000 + 30,000).
+        auto* deemed = window.findChild<QLineEdit*>(QStringLiteral("deemedCosts"));
+        QVERIFY(deemed);
+        deemed->setText(QStringLiteral("30,000"));
+        window.findChild<QPushButton*>(QStringLiteral("recalculate"))->click();
+        QCOMPARE(cellOf(window.view(4), QStringLiteral("　④みなし費用額"), 2), QStringLiteral("30,000"));
+        QCOMPARE(cellOf(window.view(4), QStringLiteral("　公益目的事業比率（⑤÷⑧）"), 2), QStringLiteral("83.33%"));
 
         const auto before = run_->messages.messages().size();
         window.earlierBalance(2)->setText(QStringLiteral("abc"));

@@ -1,7 +1,8 @@
 // The chart window on a data path under the 令和6年 standard (template chart Data3): the columns
 // 財源区分 and 活動計算書区分 show the flag in force (an unset one in grey as the default), a pick in
 // the combo is stored with the row and reaches the statements, a flag on a balance-sheet account is
-// refused with the domain's message, and under the 平成20年 standard the columns stay hidden.
+// refused with the domain's message, and under the 平成20年 standard the columns stay hidden. Opened
+// from the menu, the 控除対象区分 of an asset is picked and stored, one on a net-asset account refused.
 // With KOEKI_SCREENSHOT_DIR set it saves the window.
 #include "app_fixture.h"
 
@@ -11,7 +12,9 @@
 #include "masters/chart.h"
 #include "masters/chart_models.h"
 #include "masters/chart_propagation.h"
+#include "core/main_window.h"
 #include "masters/chart_window.h"
+#include "masters/deduction_kinds.h"
 #include "masters/units.h"
 #include "masters/chart_reports.h"
 #include "render/report_painter.h"
@@ -153,6 +156,47 @@ private slots:
         w.findChild<QPushButton*>(QStringLiteral("navCancel"))->click();
         QVERIFY(!masters::account(db(), "10110")->activityLine);
         w.reject();
+    }
+
+    void deductionKindIsPickedFromTheMenu() {
+        app::MainWindow menu(run_->ctx);
+        menu.show();
+        // What start-up does once the data path is bound: the buttons that need it come alive.
+        QVERIFY(menu.initialiseDataPath(false));
+        menu.showPage(app::MainWindow::SetupPage);
+        QPushButton* chart = menu.menuButton(QStringLiteral("chartOfAccounts"));
+        QVERIFY(chart);
+        int opened = 0;
+        testing::whenModalOpens([&](QDialog* dialog) {
+            ++opened;
+            auto* w = qobject_cast<ChartWindow*>(dialog);
+            QVERIFY2(w, "not the chart window");
+            auto* grid = w->accountGrid();
+            QVERIFY(!grid->isColumnHidden(AccountModel::Deduction));
+            const int building = rowOf(grid->model(), QStringLiteral("11310"));
+            pick(grid, building, AccountModel::Deduction, QStringLiteral("1号"));
+            w->findChild<QPushButton*>(QStringLiteral("navPost"))->click();
+            QCOMPARE(masters::deductionKind(db(), "11310"), std::optional<int>(1));
+            QCOMPARE(grid->model()->index(building, AccountModel::Deduction).data().toString(), QStringLiteral("1号"));
+
+            const int general = rowOf(grid->model(), QStringLiteral("30200"));
+            run_->messages.clear();
+            pick(grid, general, AccountModel::Deduction, QStringLiteral("予備財産"));
+            w->findChild<QPushButton*>(QStringLiteral("navPost"))->click();
+            QVERIFY(run_->messages.contains(QString::fromUtf8(masters::kMsgDeductionNotHere)));
+            w->findChild<QPushButton*>(QStringLiteral("navCancel"))->click();
+            QCOMPARE(masters::deductionKind(db(), "30200"), std::nullopt);
+            dialog->reject();
+        });
+        chart->click();
+        QCOMPARE(opened, 1);
+        // The menu still answers: the same button opens the window again.
+        testing::whenModalOpens([&](QDialog* dialog) {
+            ++opened;
+            dialog->reject();
+        });
+        chart->click();
+        QCOMPARE(opened, 2);
     }
 
     void hiddenUnderTheEarlierStandard() {

@@ -9,7 +9,12 @@
 #include "core/passwords.h"
 #include "core/startup_controller.h"
 #include "core/unit_choice.h"
+#include "vouchers/unit_data_window.h"
 #include "widgets/program_font.h"
+
+#ifndef Q_MOC_RUN
+#include "vouchers/unit_data.h"
+#endif
 
 #include <QDir>
 #include <QLabel>
@@ -18,6 +23,7 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 using namespace koeki;
@@ -219,6 +225,67 @@ private slots:
         title();
         button("pathRegistry")->click();
         QCOMPARE(titles.size(), 3);
+    }
+
+    // A unit folder whose voucher line holds the amount 'abc' used to be stored as it was: the
+    // window opened from the menu shows the importer's message naming the line and field, the
+    // data path keeps its vouchers, and the menu answers afterwards.
+    void unitImportFromTheMenuShowsTheRefusalOfABadFolder() {
+        install_->setupStore().exec(R"(UPDATE "AAA"."head" SET "PM1"=1)");
+        install_->setupStore().exec(R"(INSERT INTO "AAA"."denpyou1" (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku,
+                                       Rkingaku, tekiyou1, tekiyou2, FlgT, FlgW)
+                                       VALUES (10001, 1, 20160501, '50110', '10110', 1000, 1000, 'x', '', 1, 0))");
+        QCOMPARE(start("4817"), StartupController::Outcome::Ready);
+        QTemporaryDir folder;
+        const std::string dir = folder.path().toStdString() + "/";
+        vouchers::exportUnitData(run_->store, run_->session, dir, {1});
+        {
+            store::Store f;
+            f.attach(store::Db::AAA, dir, true);
+            f.exec(R"(UPDATE "AAA"."denpyou1" SET Lkingaku='abc' WHERE SNo=10001)");
+        }
+        auto vouchers = [&] {
+            return install_->setupStore().query(R"(SELECT * FROM "AAA"."denpyou1" ORDER BY SNo, Sub_No)").size();
+        };
+        const auto before = vouchers();
+
+        window_->showPage(MainWindow::AuxiliaryPage);
+        bool opened = false;
+        testing::whenModalOpens([&](QDialog* dialog) {
+            auto* w = qobject_cast<app::UnitDataWindow*>(dialog);
+            opened = w != nullptr;
+            if (!w) {
+                dialog->reject();
+                return;
+            }
+            w->folderField()->setText(QString::fromStdString(dir));
+            w->mark(1, true);
+            run_->messages.queueAnswer(QMessageBox::Yes); // import
+            run_->messages.queueAnswer(QMessageBox::No);  // no backup first
+            w->findChild<QPushButton*>("import")->click();
+            w->reject();
+        });
+        button("unitDataInOut")->click();
+        QVERIFY(opened);
+        const QString all = run_->messages.texts().join("|");
+        QVERIFY2(all.contains(QStringLiteral("伝票番号 10001・番号 1の「Lkingaku」の値「abc」が正しくありません"
+                                             "（金額は整数で書いてください）。")),
+                 qPrintable(all));
+        QCOMPARE(vouchers(), before);
+        QCOMPARE(store::asInt(install_->setupStore()
+                                  .queryOne(R"(SELECT Lkingaku FROM "AAA"."denpyou1" WHERE SNo=10001)")
+                                  ->at(0)),
+                 1000);
+
+        // The menu still answers.
+        window_->showPage(MainWindow::MainMenuPage);
+        bool next = false;
+        testing::whenModalOpens([&](QDialog* dialog) {
+            next = true;
+            dialog->reject();
+        });
+        button("pathRegistry")->click();
+        QVERIFY(next);
     }
 
     void subtotalUnitIsRefused() {

@@ -80,23 +80,88 @@ TEST_F(BudgetCsvTest, BadLineRefusedWithItsNumberAndNothingChanged) {
     const std::pair<std::string, std::string> bad[] = {
         {"40110,1,,,,,,,\r\n40111,5,,,,,,,\r\n", "2行目: コード「40111」の科目はありません。"},
         {"40110,1,,,,,,,\r\n40100,5,,,,,,,\r\n", "2行目: コード「40100」は合計・見出しの行なので入力できません。"},
-        {"コード\r\n40110,1,,,,,,,\r\n50110,abc,,,,,,,\r\n", "3行目: 「当初予算」の値「abc」が金額ではありません。"},
-        {"40110,1,,,,,,\r\n", "1行目: 項目の数が 9 ではありません。"},
+        {"コード\r\n40110,1,,,,,,,\r\n50110,abc,,,,,,,\r\n",
+         "3行目: 「当初予算」の値「abc」が正しくありません（金額は整数で書いてください）。"},
+        // Amounts keep the voucher limit of 13 digits: a 14-digit or int64-sized one used to pass
+        // and fail later in the recalculation with a message about vouchers.
+        {"40110,,,,,,,12345678901234,\r\n",
+         "1行目: 「次年度予算」の値「12345678901234」が正しくありません（金額は13桁（10兆円未満）までです）。"},
+        {"40110,9000000000000000000,,,,,,,\r\n",
+         "1行目: 「当初予算」の値「9000000000000000000」が正しくありません（金額は13桁（10兆円未満）までです）。"},
+        {"40110,10.5,,,,,,,\r\n", "1行目: 「当初予算」の値「10.5」が正しくありません（金額は整数で書いてください）。"},
+        {"40110,1,,,,,,\r\n", "1行目: 項目の数が 8 個です。予算のCSVは1行に 9 個の項目です。"},
+        {"40110,1,,,,,,,,\r\n", "1行目: 項目の数が 10 個です。予算のCSVは1行に 9 個の項目です。"},
+        // A NUL or other control character is shown, not allowed to cut the message short.
+        {std::string("401\0" "10,1,,,,,,,\r\n", 17), "1行目: コード「401\\010」の科目はありません。"},
+        {std::string("40110,1,,,,,,,a\0b\x1b\r\n", 20), "1行目: 「注記」の値「a\\0b\\x1B」に制御文字があります。"},
         {"40110,1,,,,,,,\r\n40110,2,,,,,,,\r\n", "2行目: コード「40110」が重複しています。"},
         {"40110,1,,,,,,,あいうえおかきくけこさしすせそたちつてとな\r\n", "1行目: 「注記」が40バイトを超えています。"},
-        {"40110,1,,,,,,,\"x\r\n", "1行目: 引用符が閉じられていません。"},
+        {"40110,1,,,,,,,\"x\r\n", "1行目: 引用符（\"）が閉じていません。"},
     };
     for (const auto& [text, message] : bad) {
         try {
             importBudgetCsv(s, inst.session, 1, text, all);
             ADD_FAILURE() << "accepted: " << text;
         } catch (const Refusal& r) {
-            EXPECT_EQ(std::string(r.what()), message + "取り込みを中止しました。");
+            // The quote's own message ends the sentence itself.
+            EXPECT_EQ(std::string(r.what()), message.find("引用符") != std::string::npos
+                                                 ? message
+                                                 : message + "取り込みを中止しました。");
         }
         EXPECT_EQ(dump(1), before);
     }
     EXPECT_THROW(importBudgetCsv(s, inst.session, 0, kFile, all), Refusal);
     EXPECT_THROW(importBudgetCsv(s, inst.session, 3, kFile, all), Refusal);
+}
+
+// Files of either encoding are read; one in neither, or without a line to read, is refused by name
+// before anything changes, and nothing is recalculated.
+TEST_F(BudgetCsvTest, FilesInShiftJisOrUtf8AndEmptyFilesRefused) {
+    std::string sjis = inst.home() + "sjis.csv", utf8 = inst.home() + "utf8.csv";
+    writeCp932File(sjis, kFile);
+    {
+        std::ofstream(utf8, std::ios::binary) << "\xEF\xBB\xBF" << kFile;
+    }
+    importBudgetCsvFile(s, inst.session, 1, sjis, all);
+    // A UTF-8 file was read as CP932: 「コード「繧ｳ繝ｼ繝�」の科目はありません」.
+    importBudgetCsvFile(s, inst.session, 2, utf8, all);
+    EXPECT_EQ(dump(2), dump(1));
+    EXPECT_EQ(budgetCsv(s, 2), budgetCsv(s, 1));
+
+    // A stale total shows whether a refused file recalculated the unit.
+    s.exec(R"(UPDATE "AAA"."Mkamoku" SET "予算"=12345 WHERE B_ID=1 AND code='40100')");
+    std::string before = dump(1);
+    struct Case {
+        std::string bytes, message;
+    } cases[] = {
+        {"", "empty.csv に取り込む行がありません（空のファイルか、見出しの行だけです）。何も変更していません。"},
+        {"\x83\x52\x81\x5b\x83\x68,x\r\n",
+         "empty.csv に取り込む行がありません（空のファイルか、見出しの行だけです）。何も変更していません。"},
+        {"\x83\x52\x81\x5b\x83\x68\r\n40120,\xff\xfe\r\n",
+         "empty.csv の 2行目: 2番目の項目の文字がシフトJIS（CP932）としても UTF-8 としても読めません。"
+         "ファイルはシフトJIS か UTF-8 のどちらか一方で保存してください。"},
+        {"\xE3\x82\xB3\xE3\x83\xBC\xE3\x83\x89\r\n40120,\x83\x41\r\n",
+         "empty.csv の 2行目: 2番目の項目の文字がシフトJIS（CP932）としても UTF-8 としても読めません。"
+         "ファイルはシフトJIS か UTF-8 のどちらか一方で保存してください。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string path = inst.home() + "empty.csv";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        try {
+            importBudgetCsvFile(s, inst.session, 1, path, all);
+            ADD_FAILURE() << "accepted";
+        } catch (const Refusal& r) {
+            EXPECT_EQ(std::string(r.what()), c.message);
+        }
+        try {
+            importActualsCsvFile(s, inst.session, 1, path);
+            ADD_FAILURE() << "accepted as actuals";
+        } catch (const Refusal& r) {
+            EXPECT_EQ(std::string(r.what()), c.message);
+        }
+        EXPECT_EQ(dump(1), before);
+    }
 }
 
 TEST_F(BudgetCsvTest, FilesAreShiftJis) {
@@ -187,6 +252,20 @@ TEST_F(ActualsTest, CsvRoundTrip) {
     } catch (const Refusal& r) {
         EXPECT_EQ(std::string(r.what()),
                   "2行目: コード「40100」は合計・見出しの行なので入力できません。取り込みを中止しました。");
+    }
+    const std::pair<std::string, std::string> bad[] = {
+        {"40110,x,12345678901234\r\n",
+         "1行目: 「前年実績」の値「12345678901234」が正しくありません（金額は13桁（10兆円未満）までです）。"},
+        {"40110,x\r\n", "1行目: 項目の数が 2 個です。前年度実績のCSVは1行に 3 個の項目です。"},
+        {"40110,x,1,2\r\n", "1行目: 項目の数が 4 個です。前年度実績のCSVは1行に 3 個の項目です。"},
+    };
+    for (const auto& [text, message] : bad) {
+        try {
+            importActualsCsv(s, inst.session, 2, text);
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const Refusal& r) {
+            EXPECT_EQ(std::string(r.what()), message + "取り込みを中止しました。");
+        }
     }
     EXPECT_EQ(actual(2, "40110"), 300000);
 }

@@ -56,7 +56,7 @@ sqlite3 "$home/2016/koeki.db" "UPDATE BUMON SET F1=1 WHERE code IN (1, 2)"
 printf 'コード,科目名,前年実績\r\n40410,x,640000\r\n50110,x,770000\r\n' | iconv -f utf-8 -t cp932 > "$home/act.csv"
 "$cli" --home "$home" actuals import "$home/act.csv" --unit 1 >/dev/null
 "$cli" --home "$home" actuals export "$home/act_out.csv" --unit 1 >/dev/null
-iconv -f cp932 -t utf-8 "$home/act_out.csv" | grep -q '^"40410","正会員受取会費",640000' || fail "actuals export"
+iconv -f cp932 -t utf-8 "$home/act_out.csv" | grep '^"40410","正会員受取会費",640000' >/dev/null || fail "actuals export"
 
 report() { # name args...
   local name="$1"; shift

@@ -28,7 +28,7 @@ grep -q "期首残高" "$home/obs.txt" || fail "PDF columns"
 
 # Unit 1's balances into unit 2, through the CSV.
 "$cli" --home "$home" carry-forward export "$home/cf.csv" --unit 1
-iconv -f cp932 -t utf-8 "$home/cf.csv" | head -1 | grep -q '"コード","補助コード","期首繰越"' || fail "CSV header"
+iconv -f cp932 -t utf-8 "$home/cf.csv" | sed -n 1p | grep '"コード","補助コード","期首繰越"' >/dev/null || fail "CSV header"
 "$cli" --home "$home" carry-forward import "$home/cf.csv" --unit 2 | grep -q "取り込みました" || fail "import"
 q() { sqlite3 "$home/2016/koeki.db" "$1"; }
 [ "$(q "SELECT 期首繰越 FROM Mkamoku WHERE B_ID=2 AND code='19000'")" = "$(q "SELECT 期首繰越 FROM Mkamoku WHERE B_ID=1 AND code='19000'")" ] \

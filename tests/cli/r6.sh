@@ -66,7 +66,14 @@ tail -1 "$home/al.csv" | tr -d '\r' | grep -q '^,"純資産",,,3910000$' || fail
 
 k report financial-discipline --unit 0 --earlier-balance 0,0,0 --format csv -o "$home/fd.csv"
 head -1 "$home/fd.csv" | grep -q '^"コード","項目","金額"' || fail "discipline header"
-grep -q '公益目的事業比率（①÷④）",0.7' "$home/fd.csv" || fail "public ratio 450000/590000 as a decimal"
+grep -q '公益目的事業比率（⑤÷⑧）",0.7' "$home/fd.csv" || fail "public ratio 450000/590000 as a decimal"
+# みなし費用 50,000 and a provisions adjustment of −10,000: (450000 + 40000) / (590000 + 40000) = 0.7777…
+k report financial-discipline --unit 0 --earlier-balance 0,0,0 --deemed-costs 50000 --provisions-adjustment -10000 \
+  --format csv -o "$home/fd1.csv"
+grep -q 'みなし費用額",50000' "$home/fd1.csv" || fail "deemed costs shown"
+grep -q '公益実施費用額（①＋②＋③＋④）",490000' "$home/fd1.csv" || fail "adjusted public expenses"
+grep -q '公益目的事業比率（⑤÷⑧）",0.7777' "$home/fd1.csv" || fail "adjusted ratio"
+if k report financial-discipline --unit 0 --deemed-costs 5万 2>/dev/null; then fail "a bad amount was taken"; fi
 k report activity-statement --unit 2 --format pdf -o "$home/act.pdf"
 pdftotext -layout "$home/act.pdf" - | grep -q "令和6年公益法人会計基準" || fail "standard in the heading"
 

@@ -62,6 +62,6 @@ before=$(q "select count(*) from denpyou1")
   fail "loaded numbers clash"
 
 "$cli" --home "$home" convert-export "$home/conv" | grep -q "Convdenpyou1.CSV" || fail "convert-export"
-iconv -f CP932 -t UTF-8 "$home/conv/Convdenpyou1.CSV" | grep -q '"ABC"' || fail "description cleaned in the copy"
+iconv -f CP932 -t UTF-8 "$home/conv/Convdenpyou1.CSV" | grep '"ABC"' >/dev/null || fail "description cleaned in the copy"
 [ "$(q "select tekiyou1 from denpyou1 where Lkingaku=1000")" = "A B,C" ] || fail "stored description changed"
 echo "cli voucher_batch: ok"

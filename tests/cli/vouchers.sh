@@ -15,7 +15,7 @@ printf '1,1,"2016/04/10","%s","%s",,,1200,1200,"文具, ""A4""","",,,2,,,0\r\n' 
 "$cli" --home "$home" import-vouchers "$home/in.csv" --unit 2 | grep -q "データ読込が完了しました。" || fail "import"
 [ "$(q 'select SNo || "/" || tekiyou1 from denpyou1')" = '20001/文具, "A4"' ] || fail "stored line"
 "$cli" --home "$home" export-vouchers "$home/out.csv" --from 20000 --to 29999 >/dev/null
-iconv -f cp932 -t utf-8 "$home/out.csv" | grep -q '"文具, ""A4"""' || fail "export quoting"
+iconv -f cp932 -t utf-8 "$home/out.csv" | grep '"文具, ""A4"""' >/dev/null || fail "export quoting"
 
 printf '1,1,"2016/04/10","%s","%s",,,1200,1000,"x","",,,2,,,0\r\n' "$code" "$cash" > "$home/bad.csv"
 if "$cli" --home "$home" import-vouchers "$home/bad.csv" --unit 2 2>"$home/err"; then fail "unbalanced accepted"; fi

@@ -18,11 +18,22 @@ namespace {
 const vouchers::ChartFacts& chart() {
     static const vouchers::ChartFacts c = [] {
         vouchers::ChartFacts f;
-        f.add("10110", {0, std::nullopt, 0, {}});
-        f.add("10210", {0, 1, 0, {"001", "002"}});
-        f.add("50100", {0, std::nullopt, 100, {}});
-        f.add("40100", {0, std::nullopt, 0, {}});
-        f.add("90000", {9, std::nullopt, 0, {}});
+        auto facts = [](int level, std::optional<int> hasSub, int ratioTotal, std::set<std::string> subs = {}) {
+            vouchers::AccountFacts a;
+            a.level = level;
+            a.hasSub = hasSub;
+            a.ratioTotal = ratioTotal;
+            a.subCodes = std::move(subs);
+            return a;
+        };
+        f.add("10110", facts(0, std::nullopt, 0));
+        f.add("10210", facts(0, 1, 0, {"001", "002"}));
+        f.add("50100", facts(0, std::nullopt, 100));
+        f.add("40100", facts(0, std::nullopt, 0));
+        f.add("90000", facts(9, std::nullopt, 0));
+        auto internal = facts(0, std::nullopt, 0);
+        internal.internal = true; // an internal-transaction account: equal sides
+        f.add("61000", internal);
         return f;
     }();
     return c;

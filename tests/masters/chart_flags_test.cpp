@@ -4,6 +4,7 @@
 #include "masters/activity_lines.h"
 #include "masters/chart.h"
 #include "masters/chart_tools.h"
+#include "masters/deduction_kinds.h"
 #include "masters/units.h"
 #include "support/installation.h"
 #include "util/cp932.h"
@@ -112,10 +113,12 @@ TEST_F(ChartFlagsTest, ExportAndImportKeepTheFlags) {
     exportChartCsv(s, dir);
     std::ifstream in(dir + kChartFlagsFile, std::ios::binary);
     std::string text = util::decodeCp932(std::string{std::istreambuf_iterator<char>(in), {}});
-    EXPECT_EQ(text.substr(0, text.find("\r\n")), R"("コード","科目名","財源区分","活動計算書区分")");
-    EXPECT_NE(text.find("\"50110\",\"　　　給料手当\",2,34\r\n"), std::string::npos);
-    EXPECT_NE(text.find("\"40110\",\"　　　　基本財産受取利息\",,\r\n"), std::string::npos);
-    EXPECT_EQ(text.find("\"10110\""), std::string::npos); // balance-sheet accounts are not listed
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), R"("コード","科目名","財源区分","活動計算書区分","控除対象区分")");
+    EXPECT_NE(text.find("\"50110\",\"　　　給料手当\",2,34,\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\"40110\",\"　　　　基本財産受取利息\",,,\r\n"), std::string::npos);
+    // The balance-sheet accounts come with their 控除対象区分 only; the net assets are not listed.
+    EXPECT_NE(text.find("\"10110\",\"　　　現金\",,,\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("\"30200\""), std::string::npos);
 
     s.exec(R"(UPDATE "AAA"."kamoku" SET FlgI=1, FlgK=10)");
     auto done = importChartCsv(s, dir);
@@ -151,7 +154,9 @@ TEST_F(ChartFlagsTest, BadLinesOfTheFlagsFileAreRefusedByNumber) {
         std::vector<const char*> expected;
     } cases[] = {
         {"\"99998\",\"無い科目\",1,10\r\n", {"2行目", "99998", "勘定科目にありません"}},
-        {"\"50110\",\"\",1,\r\n\"10110\",\"現金\",,\r\n", {"3行目", "仕訳科目ではありません"}},
+        {"\"50110\",\"\",1,\r\n\"10110\",\"現金\",1,\r\n", {"3行目", "仕訳科目ではありません"}},
+        {"\"50110\",\"\",1,,\r\n\"30200\",\"\",,,1\r\n", {"3行目", kMsgDeductionNotHere}},
+        {"\"11310\",\"\",,,9\r\n", {"2行目", kMsgBadDeductionKind}},
         {"\"40000\",\"見出し\",,\r\n", {"2行目", "仕訳科目ではありません"}},
         {"\"50110\",\"\",3,\r\n", {"2行目", kMsgBadFundSource}},
         {"\"50110\",\"\",,55\r\n", {"2行目", kMsgBadActivityLine}},

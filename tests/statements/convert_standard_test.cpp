@@ -10,10 +10,13 @@
 #include "masters/units.h"
 #include "statements/convert_standard.h"
 #include "support/generated_year.h"
+#include "support/temp_home.h"
 #include "util/errors.h"
 #include "vouchers/history.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace koeki;
 using koeki::util::Date;
@@ -104,6 +107,37 @@ TEST_F(ConvertStandard, RefusesAMismatchedOrMissingAccountAndChangesNothing) {
         EXPECT_EQ(vouchers(), countBefore);
         EXPECT_EQ(s.queryOne(R"(SELECT count(*) AS n FROM "AAA"."kamoku")")->getInt("n"), chartBefore);
         EXPECT_EQ(masters::explicitStandard(s), std::nullopt);
+    }
+}
+
+// The mapping file holds 旧コード,新コード and at most the two names: a row of 1 or 5 fields
+// used to pass (the standard mapping ran for it), and is now refused naming the file and line.
+TEST(MappingFile, ReadsTwoToFourFieldsInEitherEncodingAndRefusesOthers) {
+    test::TempDir dir;
+    auto read = [&](const std::string& bytes) {
+        std::string path = dir.str() + "map.csv";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        return statements::readMappingFile(path);
+    };
+    auto m = read("\xEF\xBB\xBF\"旧コード\",\"新コード\",\"旧科目名\",\"新科目名\"\r\n"
+                  "50520,50110,管理費／給料手当,給料手当\r\n50510,50105\r\n50530,\r\n");
+    EXPECT_EQ(m, (std::map<std::string, std::string>{{"50520", "50110"}, {"50510", "50105"}}));
+    struct Case {
+        std::string bytes, message;
+    } cases[] = {
+        {"50520\r\n", "対応表 map.csv の 1行目: 項目の数が 1 個です。"},
+        {"50520,50110,a,b,c\r\n", "対応表 map.csv の 1行目: 項目の数が 5 個です。"},
+        {"50520,50110\r\n5051X,50105\r\n", "対応表 map.csv の 2行目: 科目コード「5051X」が正しくありません。"},
+        {"\x8b\x8c,x\r\n50520,\xff\r\n", "対応表 map.csv の 2行目: 2番目の項目の文字がシフトJIS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            read(c.bytes);
+            ADD_FAILURE() << "accepted";
+        } catch (const Refusal& r) {
+            EXPECT_EQ(std::string(r.what()).rfind(c.message, 0), 0u) << r.what();
+        }
     }
 }
 

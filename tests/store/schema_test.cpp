@@ -195,8 +195,9 @@ TEST_F(SchemaTest, OlderLayoutsAreUpgradedInPlace) {
     EXPECT_TRUE(row->isNull("前年実績"));
 
     auto k = store.tableDef(Db::AAA, "kamoku");
-    ASSERT_EQ(k.fields.size(), 67u);
+    ASSERT_EQ(k.fields.size(), 68u);
     EXPECT_EQ(k.fields[41].name, "B00");
+    EXPECT_EQ(k.fields[67].name, schema::kDeductionField); // which 控除対象財産 the account holds
     EXPECT_EQ(k.fields[41].type, FieldType::Int32); // the upgrade adds them wider than a new table has them
 
     EXPECT_EQ(store.declaredWidth(Db::WWW, "head", "職印２"), 8);

@@ -117,6 +117,11 @@ TEST_F(UnitDataTest, AFolderThatDoesNotFitIsRefusedWithNothingChanged) {
     };
     store::Store f;
     f.attach(store::Db::AAA, out(), true);
+    // The first line of unit 2 with a debit side, changed in the folder.
+    auto firstDebit = [&](const std::string& set) {
+        f.exec(R"(UPDATE "AAA"."denpyou1" SET )" + set + R"( WHERE rowid=(SELECT rowid FROM "AAA"."denpyou1"
+                  WHERE FlgT=2 AND Lkingaku IS NOT NULL ORDER BY SNo, Sub_No LIMIT 1))");
+    };
     std::vector<Case> cases = {
         {"another account in the chart", [&] { b.s.exec(R"(UPDATE "AAA"."kamoku" SET code='50121' WHERE code='50120')"); }, 2},
         {"a unit that was not exported", [] {}, 3},
@@ -130,6 +135,34 @@ TEST_F(UnitDataTest, AFolderThatDoesNotFitIsRefusedWithNothingChanged) {
                        WHERE FlgT=2 AND Sub_No=1 AND SNo=(SELECT min(SNo) FROM "AAA"."denpyou1" WHERE FlgT=2))");
          },
          2, "内部取引の科目の行は借方と貸方を同じ金額にしてください（伝票番号【20001】の番号【1】）"},
+        // Each of these used to be stored as it was, with exit 0.
+        {"an unbalanced voucher", [&] { firstDebit("Lkingaku=Lkingaku+1"); }, 2, "伝票が不備ですから登録できません"},
+        {"an amount that is not a number", [&] { firstDebit("Lkingaku='abc'"); }, 2,
+         "の「Lkingaku」の値「abc」が正しくありません（金額は整数で書いてください）"},
+        {"an amount with a fraction", [&] { firstDebit("Lkingaku=10.5"); }, 2, "「Lkingaku」の値「10.5」が正しくありません"},
+        {"an amount of 14 digits", [&] { firstDebit("Lkingaku=12345678901234"); }, 2,
+         "「Lkingaku」の値「12345678901234」が正しくありません（金額は13桁（10兆円未満）までです）"},
+        {"an amount of int64 size", [&] { firstDebit("Lkingaku=9000000000000000000"); }, 2, "金額は13桁"},
+        {"a description cut at a NUL", [&] { firstDebit("tekiyou1='ab' || char(0) || 'cd'"); }, 2,
+         "の「tekiyou1」に NUL 文字（\\0）があります"},
+        {"a description that is not UTF-8", [&] { firstDebit("tekiyou1=CAST(x'ff41' AS TEXT)"); }, 2,
+         "の「tekiyou1」に UTF-8 として読めない文字があります"},
+        {"a date that is not a date", [&] { firstDebit("hizuke='abc'"); }, 2, "の「hizuke」の値「abc」が正しくありません"},
+        {"a date before the fiscal year", [&] { f.exec(R"(UPDATE "AAA"."denpyou1" SET hizuke=20160331 WHERE FlgT=2)"); },
+         2, "会計期首よりも古い年月日"},
+        {"a sub-account the account does not have", [&] { firstDebit("Lcode='11100', LHcode='777'"); }, 2,
+         "補助科目コード「777」は科目「11100」の補助科目にありません"},
+        {"an opening balance that is not an amount",
+         [&] { f.exec(R"(UPDATE "AAA"."Mkamoku" SET "期首繰越"='abc' WHERE B_ID=2 AND code='10110')"); }, 2,
+         "データフォルダの Mkamoku のコード 10110 の「期首繰越」の値「abc」が正しくありません"},
+        // Last: the export does not clear unit 3's line from the folder.
+        {"a line of unit 3 inside unit 2's range",
+         [&] {
+             f.exec(R"(INSERT INTO "AAA"."denpyou1" SELECT SNo, 21, hizuke, Lcode, Rcode, LHcode, RHcode, Lkingaku,
+                       Rkingaku, tekiyou1, tekiyou2, LflgS, RflgS, 3, FlgU, FlgV, FlgW FROM "AAA"."denpyou1"
+                       WHERE FlgT=2 ORDER BY SNo DESC LIMIT 1)");
+         },
+         2, "は会計「3」の行ですが、部門【"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -144,6 +144,10 @@ TEST_F(CarryForwardTest, UnitZeroIsTheSumOfTheUnitsTakingPartInTheTotal) {
 TEST_F(CarryForwardTest, CsvRoundTripAndABadLineChangesNothing) {
     std::string csv = exportCarryForwardCsv(s_, 1);
     std::string text = util::decodeCp932(csv);
+    // The same file saved as UTF-8 by a spreadsheet reads the same.
+    auto utf8 = importCarryForwardCsv(s_, 2, "\xEF\xBB\xBF" + text);
+    ASSERT_TRUE(utf8.ok) << utf8.message;
+    EXPECT_EQ(balance(2, "10110"), 200000);
     EXPECT_EQ(text.rfind("\"コード\",\"補助コード\",\"期首繰越\"\r\n", 0), 0u);
     EXPECT_NE(text.find("\"10110\",\"\",200000\r\n"), std::string::npos);
     EXPECT_NE(text.find("\"11100\",\"921\",5000000\r\n"), std::string::npos);
@@ -165,10 +169,16 @@ TEST_F(CarryForwardTest, CsvRoundTripAndABadLineChangesNothing) {
         {"10110,,1\r\n10110,,2\r\n", "2行目"},       // twice
         {"40110,,1\r\n", "1行目"},                   // not a balance-sheet account
         {"10110,1\r\n", "1行目"},                    // too few values
+        {"10110,,1,\r\n", "1行目: 項目の数が 4 個です"}, // too many: a fourth value was ignored
+        {"10110,,12345678901234\r\n", "1行目: 「期首繰越」の値「12345678901234」が正しくありません（金額は13桁"},
+        {"10110,,-9000000000000000000\r\n", "1行目: 「期首繰越」の値「-9000000000000000000」が正しくありません"},
+        {"コード,補助コード,期首繰越\r\n", "ファイルに取り込む行がありません"},
+        {"", "ファイルに取り込む行がありません"},
+        {"\xEF\xBB\xBF" "10110,,1\r\n10120,,\x83\x41\r\n", "2行目: 3番目の項目の文字がシフトJIS（CP932）としても UTF-8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        auto r = importCarryForwardCsv(s_, 3, util::encodeCp932(c.text).bytes);
+        auto r = importCarryForwardCsv(s_, 3, c.text.starts_with("\xEF") ? c.text : util::encodeCp932(c.text).bytes);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.message.rfind(c.line, 0), 0u) << r.message;
         EXPECT_EQ(balance(3, "10110"), 600000);
