@@ -92,6 +92,30 @@ void writeReportOutput(Context& ctx, const reports::Report& report) {
                            [&](const std::string& temp) { render::writePdf(report, QString::fromStdString(temp)); });
 }
 
+void writeDocumentOutput(Context& ctx, const reports::Document& document) {
+    const auto format = ctx.args.option("--format").value_or("");
+    auto out = ctx.args.option("-o");
+    if (!out)
+        out = ctx.args.option("--output");
+    if (format == "csv") {
+        std::string text = render::documentCsv(document);
+        if (out)
+            store::writeOutputBytes(*out, text);
+        else
+            std::cout << text;
+        return;
+    }
+    if (format == "xlsx") {
+        store::writeOutputFile(*out, [&](const std::string& temp) { render::writeDocumentXlsx(document, temp); });
+        return;
+    }
+    if (auto why = store::outputFileRefusal(*out))
+        throw Refusal(*why);
+    auto app = guiApplication();
+    store::writeOutputFile(*out,
+                           [&](const std::string& temp) { render::writePdf(document, QString::fromStdString(temp)); });
+}
+
 int cmdReport(Context& ctx) {
     if (ctx.args.flag("--list")) {
         for (const auto& c : reportCommands())
@@ -107,13 +131,21 @@ int cmdReport(Context& ctx) {
         usage += "\n  koeki-cli report --list";
         throw Refusal(usage);
     }
+    if (command->buildDocument && ctx.args.flag("--check")) {
+        // Only the check before printing: nothing is written.
+        command->buildDocument(ctx);
+        return 0;
+    }
     auto format = ctx.args.option("--format").value_or("");
     if (format != "pdf" && format != "xlsx" && format != "csv")
         throw Refusal("--format には pdf、xlsx、csv のいずれかを指定してください。");
     if (!ctx.args.option("-o") && !ctx.args.option("--output") && format != "csv")
         throw Refusal("-o で出力ファイルを指定してください。");
 
-    writeReportOutput(ctx, command->build(ctx));
+    if (command->buildDocument)
+        writeDocumentOutput(ctx, command->buildDocument(ctx));
+    else
+        writeReportOutput(ctx, command->build(ctx));
     return 0;
 }
 

@@ -144,6 +144,8 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password-file FILE]
                                         データパスを設定し、初期化します（会計の登録と雛型科目の複写を含む。
                                         --standard は会計基準、ACTIVITY は事業区分 公1…、収1…、法人）
   chart export|import DIR               勘定科目を kamoku.CSV / kamoku2.CSV で出力・入力します
+  chart cash-flow-class CODE [CLASS]    貸借対照表科目のキャッシュ・フロー区分を表示・設定します
+                                        （0 対象外、1 現金及び現金同等物、2 事業活動、3 投資活動、4 財務活動、既定）
   import-vouchers FILE [--mode append|sync] [--unit N]
                                         伝票を CSV ファイルから読み込みます
   export-vouchers FILE [--from N --to N]
@@ -165,6 +167,8 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password-file FILE]
                                         帳票を計算して出力します（NAME と OPTIONS は report --list、
                                         report NAME の使い方で確認できます）
   report --list                         出力できる帳票の一覧を表示します
+  notes [--show KEY | --set KEY --file FILE|- | --not-applicable KEY | --forget KEY]
+                                        財務諸表に対する注記の一覧（計算・記入済・該当なし・未記入）、本文の表示と入力
   footnotes --unit N [--set FILE|-]     決算書の脚注（注記）を表示、またはファイルの内容で置き換えます
   inventory --unit N [--from D] [--to D] [--line CODE [--code NEW] [--name T] [--note T] [--purpose T] | --delete CODE]
                                         財産目録を計算結果で更新して一覧し、または行を追加・変更・削除します
@@ -310,6 +314,8 @@ int main(int argc, char** argv) {
             return cmdBudget(ctx);
         if (cmd == "actuals")
             return cmdActuals(ctx);
+        if (cmd == "notes")
+            return cmdNotes(ctx);
         if (cmd == "footnotes")
             return cmdFootnotes(ctx);
         if (cmd == "inventory")

@@ -37,7 +37,7 @@ q() { sqlite3 "$home/2016/koeki.db" "$1"; }
 before=$(q "SELECT group_concat(ifnull(期首繰越,''), ',') FROM Mkamoku WHERE B_ID=2")
 printf '"コード","補助コード","期首繰越"\r\n"10110","",5\r\n"10120","",abc\r\n' | iconv -f utf-8 -t cp932 > "$home/bad.csv"
 if "$cli" --home "$home" carry-forward import "$home/bad.csv" --unit 2 2>"$home/err"; then fail "a bad line was taken"; fi
-grep -q "^3行目" "$home/err" || fail "the message names the line: $(cat "$home/err")"
+grep -q "^bad.csv の 3行目: 「期首繰越」" "$home/err" || fail "the message names the file, line and field: $(cat "$home/err")"
 [ "$(q "SELECT group_concat(ifnull(期首繰越,''), ',') FROM Mkamoku WHERE B_ID=2")" = "$before" ] || fail "a refused import changed balances"
 if "$cli" --home "$home" carry-forward import "$home/cf.csv" --unit 0 2>/dev/null; then fail "unit 0 took an import"; fi
 echo "cli carry_forward: ok"
