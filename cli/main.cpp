@@ -158,9 +158,10 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password-file FILE]
                                         端末での入力の順に読みます。--clear で解除）
   total --units 1,2[,…] [--subtotal UNIT:2|3]... [--hide UNIT]... [--name TEXT]
                                         合計する会計を選択し、合計処理を実行します
-  compute --unit N [--from D] [--to D] [--adjust 0|1|2] [--unsettled 0|1] [--eliminate]
+  compute --unit N [--from D] [--to D] [--adjust 0|1|2] [--unsettled 0|1] [--eliminate] [--copy]
                                         会計の計算を実行し、作業テーブルに結果を残します
-                                        （--unit 0 は選択済みの会計の合計。--eliminate で内部取引消去）
+                                        （--unit 0 は選択済みの会計の合計。--eliminate で内部取引消去。
+                                        --copy で会計の伝票の作業コピー denpyou1 も作ります）
   dump TABLE                            作業テーブルを CSV（UTF-8）で表示します
   report NAME --unit N [OPTIONS] --format pdf|xlsx|csv [-o FILE]
                                         帳票を計算して出力します（NAME と OPTIONS は report --list、
@@ -216,7 +217,7 @@ const char* kUsage = R"(使い方: koeki-cli [--home DIR] [--password-file FILE]
 // Options that take no value.
 bool isFlag(const std::string& name) {
     if (name == "--help" || name == "--list" || name == "--progress" || name == "--replace-unfinished" ||
-        name == "--eliminate" || name == "--clear")
+        name == "--eliminate" || name == "--clear" || name == "--copy")
         return true;
     for (const auto& report : reportCommands())
         for (const auto& flag : report.flags)
