@@ -78,6 +78,7 @@ int carryForwardUnit(Context& ctx);
 int cmdBudget(Context& ctx);
 int cmdActuals(Context& ctx);
 int cmdFootnotes(Context& ctx);
+int cmdNotes(Context& ctx);
 int cmdInventory(Context& ctx);
 int cmdCheckVouchers(Context& ctx);
 int cmdTotal(Context& ctx);

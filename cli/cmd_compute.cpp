@@ -72,8 +72,10 @@ ComputedPeriod computeUnit(Context& ctx, bool writes) {
 
 int cmdCompute(Context& ctx) {
     auto [from, to] = computeUnit(ctx, /*writes=*/false);
-    // The run reads the unit's lines without copying them; for inspection the copy is written too.
-    core::buildVoucherWorkingCopy(ctx.store, ctx.session);
+    // The run reads the unit's lines without copying them; the copy is written only when asked for
+    // (it takes longer than the run itself on a large year).
+    if (ctx.args.flag("--copy"))
+        core::buildVoucherWorkingCopy(ctx.store, ctx.session);
     std::cout << "計算しました: " << ctx.session.currentUnitName << " " << from.toIsoString() << " - "
               << to.toIsoString() << "\n";
     return 0;

@@ -100,6 +100,37 @@ void writeReportOutput(Context& ctx, const reports::Report& report) {
         std::cout << "出力しました: " << *out << "\n";
 }
 
+void writeDocumentOutput(Context& ctx, const reports::Document& document) {
+    const auto format = ctx.args.option("--format").value_or("");
+    auto out = ctx.args.option("-o");
+    if (!out)
+        out = ctx.args.option("--output");
+    if (!out && format != "csv") {
+        std::string name = ctx.args.positional.empty() ? "report" : ctx.args.positional.front();
+        if (auto unit = ctx.args.option("--unit"))
+            name += "-" + *unit;
+        out = name + "." + format;
+        std::cout << "出力ファイル: " << *out << "\n";
+    }
+    if (format == "csv") {
+        std::string text = render::documentCsv(document);
+        if (out)
+            store::writeOutputBytes(*out, text);
+        else
+            std::cout << text;
+        return;
+    }
+    if (format == "xlsx") {
+        store::writeOutputFile(*out, [&](const std::string& temp) { render::writeDocumentXlsx(document, temp); });
+        return;
+    }
+    if (auto why = store::outputFileRefusal(*out))
+        throw Refusal(*why);
+    auto app = guiApplication();
+    store::writeOutputFile(*out,
+                           [&](const std::string& temp) { render::writePdf(document, QString::fromStdString(temp)); });
+}
+
 int cmdReport(Context& ctx) {
     if (ctx.args.flag("--list")) {
         for (const auto& c : reportCommands())
@@ -110,11 +141,19 @@ int cmdReport(Context& ctx) {
         ctx.args.positional.size() == 1 ? findReportCommand(ctx.args.positional[0]) : nullptr;
     if (!command)
         throw Refusal("帳票の名前を指定してください（koeki-cli report --list で一覧を表示します）。");
+    if (command->buildDocument && ctx.args.flag("--check")) {
+        // Only the check before printing: nothing is written.
+        command->buildDocument(ctx);
+        return 0;
+    }
     auto format = ctx.args.option("--format").value_or("");
     if (format != "pdf" && format != "xlsx" && format != "csv")
         throw Refusal("--format には pdf、xlsx、csv のいずれかを指定してください。");
 
-    writeReportOutput(ctx, command->build(ctx));
+    if (command->buildDocument)
+        writeDocumentOutput(ctx, command->buildDocument(ctx));
+    else
+        writeReportOutput(ctx, command->build(ctx));
     return 0;
 }
 

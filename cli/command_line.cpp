@@ -53,6 +53,9 @@ const std::vector<CommandSpec>& commandSpecs() {
         {"chart", "export|import DIR", "",
          "勘定科目を kamoku.CSV / kamoku2.CSV（Shift_JIS）で出力・入力します。出力先のフォルダはなければ作ります。",
          cmdChart},
+        {"chart cash-flow-class", "CODE [CLASS]", "",
+         "貸借対照表科目のキャッシュ・フロー区分を表示し、CLASS（0～4、既定）を指定すれば設定します。",
+         cmdChart},
         {"import-vouchers", "FILE", "[--mode append|sync] [--unit N]",
          "伝票を CSV ファイル（Shift_JIS か UTF-8）から読み込みます。append は追加、sync はファイルにある伝票番号の"
          "伝票を置き換えます。--unit は部門別の連番のときの会計（既定 1）です。",
@@ -66,15 +69,19 @@ const std::vector<CommandSpec>& commandSpecs() {
          cmdCheckVouchers},
         {"total", "", "--units 1,2[,…] [--subtotal UNIT:2|3]... [--hide UNIT]... [--name TEXT]",
          "合計する会計を選択し、合計処理を実行します。", cmdTotal},
-        {"compute", "", "--unit N [--from D] [--to D] [--adjust 0|1|2] [--unsettled 0|1] [--eliminate]",
+        {"compute", "", "--unit N [--from D] [--to D] [--adjust 0|1|2] [--unsettled 0|1] [--eliminate] [--copy]",
          "会計の計算を実行し、作業テーブルに結果を残します（--unit 0 は選択済みの会計の合計。--eliminate で"
-         "内部取引消去）。",
+         "内部取引消去。--copy で伝票の作業コピーも書きます）。",
          cmdCompute},
         {"dump", "TABLE", "", "作業テーブルを CSV（UTF-8）で表示します。", cmdDump},
         {"report", "", "[--list]",
          "帳票を計算して出力します。帳票ごとのオプションは koeki-cli report NAME --help で表示します。--list "
          "で帳票の一覧を表示します。",
          cmdReport},
+        {"notes", "", "[--show KEY | --set KEY --file FILE|- | --not-applicable KEY | --forget KEY]",
+         "財務諸表の注記を状態とともに一覧し、注記の本文を表示・設定（--file の内容、- は標準入力）し、"
+         "該当なしにし、または未記入に戻します。",
+         cmdNotes},
         {"footnotes", "", "--unit N [--set FILE|-]",
          "決算書の脚注（注記）を表示、またはファイルの内容（- は標準入力）で置き換えます。", cmdFootnotes},
         {"inventory", "",

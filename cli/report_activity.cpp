@@ -13,10 +13,7 @@
 
 namespace koeki::cli {
 
-namespace {
-
-statements::ActivityFigures figures(Context& ctx) {
-    auto period = computeUnit(ctx, /*writes=*/false);
+statements::ActivityFigures activityFiguresFor(Context& ctx, const ComputedPeriod& period) {
     if (ctx.session.currentUnit == 0) {
         auto result = compute::computeBreakdown(ctx.store, ctx.session, period.from, period.to,
                                                 ctx.args.flag("--eliminate"));
@@ -24,6 +21,12 @@ statements::ActivityFigures figures(Context& ctx) {
             throw Refusal(result.message);
     }
     return statements::loadActivityFigures(ctx.store, ctx.session);
+}
+
+namespace {
+
+statements::ActivityFigures figures(Context& ctx) {
+    return activityFiguresFor(ctx, computeUnit(ctx, /*writes=*/false));
 }
 
 constexpr const char* kOptions = "--unit N [--from D] [--to D] [--adjust 0|1|2] [--unsettled 0|1] [--eliminate]";
@@ -65,7 +68,13 @@ const ReportRegistrar assetsLiabilities({"asset-liability-note",
                                              return statements::assetLiabilityNoteReport(ctx.store, ctx.session, note);
                                          }});
 
-reports::Report discipline(Context& ctx) {
+} // namespace
+
+reports::Report financialDisciplineFor(Context& ctx) {
+    return financialDisciplineFor(ctx, computeUnit(ctx, /*writes=*/false));
+}
+
+reports::Report financialDisciplineFor(Context& ctx, const ComputedPeriod& period) {
     statements::EarlierYears earlier;
     if (auto b = ctx.args.option("--earlier-balance"))
         earlier.publicBalance = statements::parseEarlierAmounts(*b, "--earlier-balance");
@@ -78,11 +87,13 @@ reports::Report discipline(Context& ctx) {
         adjust.enrichmentFund = statements::parseAdjustmentAmount(*v, "--enrichment-fund");
     if (auto v = ctx.args.option("--deemed-costs"))
         adjust.deemedCosts = statements::parseAdjustmentAmount(*v, "--deemed-costs");
-    auto f = figures(ctx);
+    auto f = activityFiguresFor(ctx, period);
     earlier = statements::earlierYearsFromRegistry(ctx.store, ctx.session, earlier);
     auto d = statements::financialDiscipline(ctx.store, f, earlier, adjust);
     return statements::financialDisciplineReport(ctx.store, ctx.session, d);
 }
+
+namespace {
 
 const ReportRegistrar disciplineReport(
     {"financial-discipline",
@@ -92,7 +103,7 @@ const ReportRegistrar disciplineReport(
      "公益目的事業費は登録済みの過年度データパスの前年実績から、または入力。公益目的事業比率の調整額（引当金、"
      "公益充実資金、みなし費用）は入力",
      {"--eliminate"},
-     discipline});
+     [](Context& ctx) { return financialDisciplineFor(ctx); }});
 
 } // namespace
 

@@ -318,6 +318,18 @@ public:
 
     static QFont closingFont() { return font(reportMinchoFamily(), kHeadingPt); }
 
+    // A cover: its lines centred across the page, the first a third of the way down.
+    void paintCover(const std::vector<reports::CoverLine>& lines) {
+        double top = l_.height / 3;
+        for (const auto& line : lines) {
+            top += line.gapMm;
+            const double h = lineMm(line.pt) * 1.5;
+            drawFitted(font(line.gothic ? gothic_ : mincho_, line.pt, line.gothic), rect(0, top, l_.width, h),
+                       qs(line.text), Qt::AlignHCenter);
+            top += h;
+        }
+    }
+
 private:
     double x(double mm) const { return mm * dpiX_ / 25.4; }
     double y(double mm) const { return mm * dpiY_ / 25.4; }
@@ -866,6 +878,132 @@ int paintReport(const Report& report, QPagedPaintDevice& device, const Progress&
     }
     painter.end();
     return count;
+}
+
+namespace {
+
+// The parts as they are painted: page numbers running on (a cover takes none), the contents filled in.
+std::vector<Report> numberedParts(const reports::Document& document) {
+    std::vector<Report> parts = document.parts;
+    auto number = [&] {
+        int next = 1;
+        std::vector<int> first(parts.size(), 0);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            parts[i].firstPageNumber = next;
+            first[i] = next;
+            next += PagedReport(parts[i]).pageCount();
+        }
+        return first;
+    };
+    const int contents = document.contentsPart;
+    if (contents >= 0 && static_cast<std::size_t>(contents) < parts.size()) {
+        // One row per listed part; the page numbers are known once the rows are there.
+        Report& toc = parts[static_cast<std::size_t>(contents)];
+        toc.rows.clear();
+        for (std::size_t i = 0; i < parts.size() && i < document.contentsEntries.size(); ++i) {
+            if (document.contentsEntries[i].empty())
+                continue;
+            reports::Row row;
+            row.cells = {reports::Cell{document.contentsEntries[i], {}, {}, 0}, reports::Cell{"", {}, {}, 0}};
+            toc.rows.push_back(std::move(row));
+        }
+        const auto first = number();
+        std::size_t r = 0;
+        for (std::size_t i = 0; i < parts.size() && i < document.contentsEntries.size(); ++i)
+            if (!document.contentsEntries[i].empty())
+                toc.rows[r++].cells[1].text = std::to_string(first[i]);
+    } else {
+        number();
+    }
+    return parts;
+}
+
+} // namespace
+
+std::vector<int> documentFirstPages(const reports::Document& document) {
+    std::vector<int> first;
+    for (const auto& p : numberedParts(document))
+        first.push_back(p.firstPageNumber);
+    return first;
+}
+
+reports::Report documentContents(const reports::Document& document) {
+    const auto parts = numberedParts(document);
+    const int contents = document.contentsPart;
+    return contents >= 0 && static_cast<std::size_t>(contents) < parts.size() ? parts[static_cast<std::size_t>(contents)]
+                                                                              : reports::Report{};
+}
+
+int paintDocument(const reports::Document& document, QPagedPaintDevice& device, const Progress& progress) {
+    if (device.paintingActive())
+        return 0;
+    registerReportFonts();
+    const std::vector<Report> parts = numberedParts(document);
+    if (parts.empty())
+        return 0;
+    std::vector<std::unique_ptr<PagedReport>> paged;
+    const bool cover = !document.cover.empty();
+    int count = cover ? 1 : 0;
+    for (const auto& p : parts) {
+        paged.push_back(std::make_unique<PagedReport>(p, pageLayoutFor(p)));
+        count += paged.back()->pageCount();
+    }
+    if (cover) {
+        reports::Report paper;
+        setPaper(paper, device);
+    } else {
+        setPaper(parts.front(), device);
+    }
+    QPainter painter;
+    if (!painter.begin(&device))
+        return 0;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    int done = 0;
+    if (cover) {
+        // The cover is A4 portrait whatever the parts are.
+        reports::Report paper;
+        const QRectF rect = pageLayoutFor(paper).paintRect(QPageLayout::Millimeter);
+        setPaper(paper, device);
+        PagePainter(painter, paper, layOut(paper, rect.width(), rect.height())).paintCover(document.cover);
+        ++done;
+    }
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        for (int i = 0; i < paged[k]->pageCount(); ++i) {
+            if (done > 0) {
+                // Each part keeps its own paper and orientation.
+                setPaper(parts[k], device);
+                device.newPage();
+            }
+            paged[k]->paintPage(painter, i);
+            ++done;
+            if (progress && !progress(done, count)) {
+                if (auto* printer = dynamic_cast<QPrinter*>(&device))
+                    printer->abort();
+                painter.end();
+                return -1;
+            }
+        }
+    }
+    painter.end();
+    return done;
+}
+
+void writePdf(const reports::Document& document, const QString& path, const Progress& progress) {
+    int pages = 0;
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(1200);
+        writer.setTitle(qs(document.jobTitle));
+        writer.setCreator(QStringLiteral("Koeki"));
+        pages = paintDocument(document, writer, progress);
+    }
+    if (pages < 0) {
+        QFile::remove(path);
+        throw Cancelled();
+    }
+    if (pages == 0)
+        throw std::runtime_error("cannot write PDF " + path.toStdString());
 }
 
 void writePdf(const Report& report, const QString& path, const Progress& progress) {

@@ -2,6 +2,7 @@
 // Lays a report out on its paper (A4 unless the report asks for A5 or B5): the same routine paints the preview, the printer and the PDF.
 // Every page carries the heading block (approval stamps, title, period, corporation and unit),
 // the column captions and a page number; rows flow onto as many pages as they need.
+#include "reports/document.h"
 #include "reports/report.h"
 
 #include <QPageLayout>
@@ -59,5 +60,14 @@ struct Cancelled : std::runtime_error {
     Cancelled() : std::runtime_error("cancelled") {}
 };
 void writePdf(const reports::Report& report, const QString& path, const Progress& progress = {});
+
+// A document: every part on its own paper, one after another, the page numbers running on and the
+// table of contents filled in (reports::Document). Returns the pages painted as paintReport does.
+int paintDocument(const reports::Document& document, QPagedPaintDevice& device, const Progress& progress = {});
+void writePdf(const reports::Document& document, const QString& path, const Progress& progress = {});
+// The page number each part starts on (the cover, when there is one, takes no number), and the
+// contents as painted.
+std::vector<int> documentFirstPages(const reports::Document& document);
+reports::Report documentContents(const reports::Document& document);
 
 } // namespace koeki::render

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <stdexcept>
+#include <set>
 #include <tuple>
 
 namespace koeki::render {
@@ -215,15 +216,17 @@ std::string reportCsvCp932(const Report& report) {
     return util::encodeCp932(joinCsv(lines)).bytes;
 }
 
-void writeReportXlsx(const Report& report, const std::string& path) {
-    lxw_workbook* wb = workbook_new(path.c_str());
-    if (!wb)
-        throw std::runtime_error("cannot create " + path);
+namespace {
+
+// One report on a sheet of its own; `used` keeps the sheet names unique within the workbook.
+void writeSheet(lxw_workbook* wb, Formats& formats, const Report& report, std::set<std::string>& used) {
     std::string name = sheetName(report.jobTitle.empty() ? report.heading.title : report.jobTitle);
+    for (int n = 2; !name.empty() && used.count(name); ++n)
+        name = sheetName(std::to_string(n) + " " + (report.jobTitle.empty() ? report.heading.title : report.jobTitle));
+    used.insert(name);
     lxw_worksheet* ws = workbook_add_worksheet(wb, name.empty() ? nullptr : name.c_str());
     if (!ws)
         ws = workbook_add_worksheet(wb, nullptr);
-    Formats formats(wb);
 
     // Heading lines.
     const auto& h = report.heading;
@@ -320,10 +323,42 @@ void writeReportXlsx(const Report& report, const std::string& path) {
     if (report.orientation == reports::Orientation::Landscape)
         worksheet_set_landscape(ws);
     worksheet_fit_to_pages(ws, 1, 0);
+}
 
+void writeWorkbook(const std::vector<const Report*>& reports, const std::string& path) {
+    lxw_workbook* wb = workbook_new(path.c_str());
+    if (!wb)
+        throw std::runtime_error("cannot create " + path);
+    Formats formats(wb);
+    std::set<std::string> used;
+    for (const Report* r : reports)
+        writeSheet(wb, formats, *r, used);
     lxw_error err = workbook_close(wb);
     if (err != LXW_NO_ERROR)
         throw std::runtime_error("cannot write " + path + ": " + lxw_strerror(err));
+}
+
+} // namespace
+
+void writeReportXlsx(const Report& report, const std::string& path) {
+    writeWorkbook({&report}, path);
+}
+
+void writeDocumentXlsx(const reports::Document& document, const std::string& path) {
+    std::vector<const Report*> parts;
+    for (const auto& p : document.parts)
+        parts.push_back(&p);
+    writeWorkbook(parts, path);
+}
+
+std::string documentCsv(const reports::Document& document) {
+    std::string out;
+    for (const auto& p : document.parts) {
+        if (!out.empty())
+            out += "\r\n";
+        out += reportCsv(p);
+    }
+    return out;
 }
 
 } // namespace koeki::render

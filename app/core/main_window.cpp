@@ -11,6 +11,8 @@
 #include "statements/property_inventory_window.h"
 #include "statements/quarterly_window.h"
 #include "statements/activity_window.h"
+#include "statements/notes_window.h"
+#include "statements/settlement_package_dialog.h"
 #include "statements/statements_window.h"
 #include "tax/tax_windows.h"
 #include "compute/breakdown_window.h"
@@ -628,6 +630,14 @@ void MainWindow::openStatements() {
             inventory.showReport = preview();
             inventory.exec();
         };
+        window.openNotes = [this, &window] {
+            NotesWindow notes(ctx_, &window);
+            notes.exec();
+        };
+        window.openPackage = [this, &window] {
+            SettlementPackageDialog package(ctx_, &window);
+            package.exec();
+        };
         execMaximised(window);
     });
     ctx_.session.adjustmentChoice = 0;
@@ -652,6 +662,14 @@ void MainWindow::openActivityStatements() {
             PropertyInventoryWindow inventory(ctx_, &window);
             inventory.showReport = preview();
             inventory.exec();
+        };
+        window.openNotes = [this, &window] {
+            NotesWindow notes(ctx_, &window);
+            notes.exec();
+        };
+        window.openPackage = [this, &window] {
+            SettlementPackageDialog package(ctx_, &window);
+            package.exec();
         };
         execMaximised(window);
     });

@@ -1,5 +1,7 @@
 #include "masters/chart_window.h"
 
+#include "masters/cash_flow_class_dialog.h"
+
 #include "masters/chart_reports.h"
 #include "widgets/report_view.h"
 
@@ -379,6 +381,14 @@ QWidget* ChartWindow::buildAccountPage() {
             exportGrid(this, *accountGrid_, QStringLiteral("勘定科目"), ctx_.messages, chooseFile_);
     });
     bottomRow->addWidget(excel);
+    auto* cashFlow = makeButton(QStringLiteral("キャッシュ・フロー区分"), QStringLiteral("cashFlowClasses"), page, 170);
+    connect(cashFlow, &QPushButton::clicked, this, [this] {
+        if (!accountCursor_->post())
+            return;
+        CashFlowClassDialog dialog(ctx_, this);
+        dialog.exec();
+    });
+    bottomRow->addWidget(cashFlow);
     side->addLayout(bottomRow);
 
     auto* sideWidget = new QWidget(page);

@@ -82,8 +82,12 @@ ActivityWindow::ActivityWindow(AppContext& ctx, QWidget* parent) : QDialog(paren
     inventory_ = makeButton(QStringLiteral("財産目録（場所・使用目的）"), QStringLiteral("propertyInventory"), this, 200, 30);
     inventory_->setEnabled(false);
     top->addWidget(inventory_, 0, Qt::AlignTop);
+    auto* notes = makeButton(QStringLiteral("注　　記"), QStringLiteral("notes"), this, 110, 30);
+    auto* package = makeButton(QStringLiteral("決算書一式"), QStringLiteral("package"), this, 110, 30);
     auto* printButton = makeButton(QStringLiteral("印　　刷"), QStringLiteral("print"), this, 110, 30);
     auto* close = makeButton(QStringLiteral("閉じる"), QStringLiteral("close"), this, 110, 30);
+    top->addWidget(notes, 0, Qt::AlignTop);
+    top->addWidget(package, 0, Qt::AlignTop);
     top->addWidget(printButton, 0, Qt::AlignTop);
     top->addWidget(close, 0, Qt::AlignTop);
     layout->addLayout(top);
@@ -97,6 +101,14 @@ ActivityWindow::ActivityWindow(AppContext& ctx, QWidget* parent) : QDialog(paren
     layout->addWidget(tabs_, 1);
 
     connect(printButton, &QPushButton::clicked, this, [this] { print(); });
+    connect(notes, &QPushButton::clicked, this, [this] {
+        if (openNotes)
+            openNotes();
+    });
+    connect(package, &QPushButton::clicked, this, [this] {
+        if (openPackage)
+            openPackage();
+    });
     connect(inventory_, &QPushButton::clicked, this, [this] { editTexts(); });
     // Offered only while the note's tab is shown and someone can open the inventory.
     connect(tabs_, &QTabWidget::currentChanged, this,

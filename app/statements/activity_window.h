@@ -32,6 +32,8 @@ public:
     // Opens the property inventory, where the texts of the note on assets and liabilities are typed;
     // the note is read again afterwards. Unset: the button is disabled.
     std::function<void()> openPropertyInventory;
+    // Open the notes window and the 決算書一式 dialog; the main window sets them.
+    std::function<void()> openNotes, openPackage;
 
     QTabWidget* tabs() const { return tabs_; }
     QTableView* view(int tab) const { return views_[static_cast<std::size_t>(tab)]; }

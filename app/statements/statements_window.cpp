@@ -69,8 +69,10 @@ StatementsWindow::StatementsWindow(AppContext& ctx, QWidget* parent) : QDialog(p
                                QStringLiteral("貸借対照表は小科目以上、収支計算書は中科目以上の印刷"));
     auto* inventory = button(QStringLiteral("財産目録"), QStringLiteral("inventory"), this);
     auto* excel = button(QStringLiteral("エクセル出力"), QStringLiteral("excel"), this);
+    auto* notes = button(QStringLiteral("注　　記"), QStringLiteral("notes"), this);
+    auto* package = button(QStringLiteral("決算書一式"), QStringLiteral("package"), this);
     auto* close = button(QStringLiteral("閉じる"), QStringLiteral("close"), this);
-    for (auto* b : {footnotes, printButton, inventory, excel, close})
+    for (auto* b : {footnotes, printButton, inventory, excel, notes, package, close})
         top->addWidget(b);
     layout->addLayout(top);
 
@@ -96,6 +98,14 @@ StatementsWindow::StatementsWindow(AppContext& ctx, QWidget* parent) : QDialog(p
             openPropertyInventory();
     });
     connect(excel, &QPushButton::clicked, this, &StatementsWindow::exportCurrent);
+    connect(notes, &QPushButton::clicked, this, [this] {
+        if (openNotes)
+            openNotes();
+    });
+    connect(package, &QPushButton::clicked, this, [this] {
+        if (openPackage)
+            openPackage();
+    });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     reload();
 }

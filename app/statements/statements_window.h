@@ -32,6 +32,8 @@ public:
     std::function<void(const reports::Report&)> showReport;
     // Opens the property inventory; the main window sets it, tests may replace it.
     std::function<void()> openPropertyInventory;
+    // Open the notes window and the 決算書一式 dialog; the main window sets them.
+    std::function<void()> openNotes, openPackage;
 
     statements::Statement currentStatement() const;
     QTabWidget* tabs() const { return tabs_; }

@@ -431,13 +431,30 @@ const std::vector<WorkAccount>& AccountComputation::accounts() const {
 }
 
 bool AccountComputation::addLine(const core::UnitLine& line) {
+    if (!s_->result.ok)
+        return false;
+    auto cls = classifyLine(s_->period, line.date, line.adjusting, line.unsettled);
+    if (cls == LineClass::Ignored)
+        return true;
+    LineGroup g;
+    g.cls = cls;
+    g.fromOrLater = !(line.date < s_->period.from);
+    g.debitCode = line.debitCode;
+    g.creditCode = line.creditCode;
+    g.debitSub = line.debitSub;
+    g.creditSub = line.creditSub;
+    g.description = line.description;
+    g.debit = line.debit.value_or(Money());
+    g.credit = line.credit.value_or(Money());
+    g.lines = 1;
+    return addGroup(g);
+}
+
+bool AccountComputation::addGroup(const LineGroup& line) {
     State& st = *s_;
     if (!st.result.ok)
         return false;
-    auto cls = classifyLine(st.period, line.date, line.adjusting, line.unsettled);
-    if (cls == LineClass::Ignored)
-        return true;
-    bool isPeriod = cls == LineClass::Period;
+    bool isPeriod = line.cls == LineClass::Period;
 
     // Adds an amount into the period column, or into the opening balance signed by the nature.
     auto post = [](Amount& periodColumn, Amount& opening, bool period, Money amount, std::optional<int> nature,
@@ -450,18 +467,20 @@ bool AccountComputation::addLine(const core::UnitLine& line) {
             opening = minus(opening, amount);
     };
 
+    std::string code, description(line.description);
     for (int side = 0; side < 2; ++side) {
         bool debit = side == 0;
-        auto found = st.index.find(debit ? line.debitCode : line.creditCode);
+        code.assign(debit ? line.debitCode : line.creditCode);
+        auto found = st.index.find(code);
         if (found == st.index.end())
             continue;
         WorkAccount& a = st.accounts[found->second];
-        Money amount = (debit ? line.debit : line.credit).value_or(Money());
+        Money amount = debit ? line.debit : line.credit;
         int positive = debit ? 0 : 1;
 
-        auto gi = st.groups.find(line.description);
+        auto gi = st.groups.find(description);
         if (gi == st.groups.end())
-            gi = st.groups.emplace(line.description, descriptionGroup(line.description)).first;
+            gi = st.groups.emplace(description, descriptionGroup(description)).first;
         const std::string& group = gi->second;
         std::string key = a.code + '\x1f' + group;
         auto di = st.descriptionRows.find(key);
@@ -474,8 +493,8 @@ bool AccountComputation::addLine(const core::UnitLine& line) {
             d.link = a.h;
             d.group = group;
         }
-        ++d.count;
-        if (!(line.date < st.period.from))
+        d.count += static_cast<int>(line.lines);
+        if (line.fromOrLater)
             (debit ? d.kinL : d.kinR) += amount;
         else if (a.c == positive)
             d.kin0 += amount;
@@ -484,7 +503,7 @@ bool AccountComputation::addLine(const core::UnitLine& line) {
 
         post(a.row.columns[debit ? kDebit : kCredit], a.row.columns[kOpening], isPeriod, amount, a.c, positive);
 
-        const std::string& subCode = debit ? line.debitSub : line.creditSub;
+        const std::string subCode(debit ? line.debitSub : line.creditSub);
         auto sub = st.subIndex.find({a.code, subCode});
         if (sub == st.subIndex.end())
             continue;
@@ -556,8 +575,7 @@ void AccountComputation::save() {
 RunResult calcAccounts(Store& store, const core::Session& session, const Period& period) {
     prepareAccountComputation(store, session);
     AccountComputation accounts(store, period);
-    core::forEachUnitLine(
-        store, session, [&](const core::UnitLine& line) { return accounts.addLine(line); }, /*inOrder=*/false);
+    forEachLineGroup(store, session, period, [&](const LineGroup& g) { return accounts.addGroup(g); });
     accounts.finish();
     accounts.save();
     return accounts.result();

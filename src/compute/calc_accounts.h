@@ -3,6 +3,7 @@
 // and credit, closing balance, budget and previous-year differences, ratios, heading totals, the
 // net-asset links between the activity statement and the balance sheet, sub-account balances and
 // the breakdown by description), and the year roll-over of those figures.
+#include "compute/line_groups.h"
 #include "compute/period.h"
 #include "compute/totals.h"
 #include "core/session.h"
@@ -73,6 +74,7 @@ public:
     AccountComputation(store::Store& store, const Period& period); // reads the work tables, opening pass
     ~AccountComputation();
     bool addLine(const core::UnitLine& line); // false once a line stops the run
+    bool addGroup(const LineGroup& lines);    // the same for lines added up (line_groups.h)
     void finish();                            // balances, totals, links, ratios
     void save();                              // writes the work tables and WTBL7
     const RunResult& result() const;

@@ -109,7 +109,11 @@ std::optional<std::size_t> FundLinks::find(int side, const std::string& code) co
 
 int FundLinks::attribute(const std::string& d, const std::string& c, Money l, Money r,
                          std::array<FundPosting, 2>& out) const {
-    bool unequal = l != r;
+    return attribute(d, c, l != r, out);
+}
+
+int FundLinks::attribute(const std::string& d, const std::string& c, bool unequal,
+                         std::array<FundPosting, 2>& out) const {
     static const FundAccountFlags none;
     auto fdi = accounts_.find(d), fci = accounts_.find(c);
     const FundAccountFlags& fd = fdi == accounts_.end() ? none : fdi->second;
@@ -196,16 +200,27 @@ const std::vector<WorkFundLine>& FundComputation::lines() const {
 }
 
 void FundComputation::addLine(const core::UnitLine& line) {
-    State& st = *s_;
-    auto cls = classifyLine(st.period, line.date, line.adjusting, line.unsettled);
+    auto cls = classifyLine(s_->period, line.date, line.adjusting, line.unsettled);
     if (cls == LineClass::Ignored)
         return;
-    Money l = line.debit.value_or(Money()), r = line.credit.value_or(Money());
+    LineGroup g;
+    g.cls = cls;
+    g.debit = line.debit.value_or(Money());
+    g.credit = line.credit.value_or(Money());
+    g.unequal = g.debit != g.credit;
+    g.debitCode = line.debitCode;
+    g.creditCode = line.creditCode;
+    g.lines = 1;
+    addGroup(g);
+}
+
+void FundComputation::addGroup(const LineGroup& g) {
+    State& st = *s_;
     std::array<FundPosting, 2> postings;
-    int n = st.links->attribute(line.debitCode, line.creditCode, l, r, postings);
+    int n = st.links->attribute(std::string(g.debitCode), std::string(g.creditCode), g.unequal, postings);
     for (int i = 0; i < n; ++i)
-        st.post(postings[i].line, postings[i].debitColumn, cls == LineClass::Period,
-                postings[i].debitColumn ? l : r, postings[i].addToOpening);
+        st.post(postings[i].line, postings[i].debitColumn, g.cls == LineClass::Period,
+                postings[i].debitColumn ? g.debit : g.credit, postings[i].addToOpening);
 }
 
 void FundComputation::finish() {
@@ -266,8 +281,8 @@ void FundComputation::save() {
 
 void calcFunds(Store& store, const core::Session& session, const Period& period) {
     FundComputation funds(store, period);
-    core::forEachUnitLine(store, session, [&](const core::UnitLine& line) {
-        funds.addLine(line);
+    forEachLineGroup(store, session, period, [&](const LineGroup& g) {
+        funds.addGroup(g);
         return true;
     });
     funds.finish();

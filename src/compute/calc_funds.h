@@ -59,6 +59,9 @@ public:
     // The postings of one voucher line (none, one or two), written into `out`; returns their count.
     int attribute(const std::string& debitCode, const std::string& creditCode, util::Money debit, util::Money credit,
                   std::array<FundPosting, 2>& out) const;
+    // The same for lines added up, whose amounts differed line by line or not.
+    int attribute(const std::string& debitCode, const std::string& creditCode, bool unequal,
+                  std::array<FundPosting, 2>& out) const;
     std::optional<std::size_t> find(int side, const std::string& code) const;
     const std::unordered_map<std::string, FundAccountFlags>& accounts() const { return accounts_; }
 
@@ -78,6 +81,7 @@ public:
     FundComputation(store::Store& store, const Period& period);
     ~FundComputation();
     void addLine(const core::UnitLine& line);
+    void addGroup(const LineGroup& lines);
     void finish();
     void save();
     const std::vector<WorkFundLine>& lines() const; // the figures after finish()

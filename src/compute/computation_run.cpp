@@ -58,15 +58,13 @@ RunResult runComputation(Store& store, const core::Session& session, util::Date 
     prepareAccountComputation(store, session);
     AccountComputation accounts(store, period);
     FundComputation funds(store, period);
-    core::forEachUnitLine(
-        store, session,
-        [&](const core::UnitLine& line) {
-            if (!accounts.addLine(line))
-                return false;
-            funds.addLine(line);
-            return true;
-        },
-        /*inOrder=*/false); // every figure is a sum: the order of the lines does not matter
+    // Every figure is a sum: lines that count alike are added up in the index and counted once.
+    forEachLineGroup(store, session, period, [&](const LineGroup& g) {
+        if (!accounts.addGroup(g))
+            return false;
+        funds.addGroup(g);
+        return true;
+    });
     accounts.finish();
     accounts.save();
     RunResult result = accounts.result();

@@ -24,6 +24,15 @@ std::array<Money, kApportionedUnits + 1> unitShares(Money amount, const Ratios& 
 Money unitShare(Money amount, const Ratios& r, int unit) {
     if (unit < 1 || unit > kApportionedUnits)
         return Money();
+    // Only the unit that takes the remainder needs every share; any other unit its own.
+    int remainderUnit = 0, largest = 0;
+    for (int k = 1; k <= kApportionedUnits; ++k)
+        if (r.percent[k] > largest) {
+            largest = r.percent[k];
+            remainderUnit = k;
+        }
+    if (unit != remainderUnit)
+        return amount.mulDivTrunc(r.percent[unit], 100);
     return unitShares(amount, r)[unit];
 }
 
@@ -41,23 +50,45 @@ const Ratios* decidingRatios(const RatioTable& table, const std::string& debitCo
     return nullptr;
 }
 
-std::optional<LineAmounts> apportionLine(const RatioTable& table, int unit, const std::string& debitCode,
-                                         const std::string& creditCode, const LineAmounts& amounts) {
-    auto d = debitCode.empty() ? table.end() : table.find(debitCode);
-    const Ratios* r = decidingRatios(table, debitCode, creditCode);
-    if (!r)
+DecidingSide decidingSide(const RatioTable& table, std::string_view debitCode, std::string_view creditCode) {
+    // Codes repeat: the lookups are made with a key kept for the purpose rather than a new string each time.
+    thread_local std::string key;
+    auto find = [&](std::string_view code) {
+        if (code.empty())
+            return table.end();
+        key.assign(code);
+        return table.find(key);
+    };
+    auto d = find(debitCode), c = find(creditCode);
+    if (d != table.end() && d->second.total == 100)
+        return {&d->second, true};
+    if (c != table.end() && c->second.total == 100)
+        return {&c->second, false};
+    if (d != table.end())
+        return {&d->second, true};
+    if (c != table.end())
+        return {&c->second, false};
+    return {};
+}
+
+std::optional<LineAmounts> apportionLine(const DecidingSide& side, int unit, const LineAmounts& amounts) {
+    if (!side.ratios)
         return std::nullopt;
-    bool debitDecides = d != table.end() && r == &d->second;
-    auto base = debitDecides ? amounts.debit : amounts.credit;
+    auto base = side.debit ? amounts.debit : amounts.credit;
     if (!base)
-        base = debitDecides ? amounts.credit : amounts.debit;
-    Money share = unitShare(base.value_or(Money()), *r, unit);
+        base = side.debit ? amounts.credit : amounts.debit;
+    Money share = unitShare(base.value_or(Money()), *side.ratios, unit);
     LineAmounts out;
     if (amounts.debit)
         out.debit = share;
     if (amounts.credit)
         out.credit = share;
     return out;
+}
+
+std::optional<LineAmounts> apportionLine(const RatioTable& table, int unit, const std::string& debitCode,
+                                         const std::string& creditCode, const LineAmounts& amounts) {
+    return apportionLine(decidingSide(table, debitCode, creditCode), unit, amounts);
 }
 
 } // namespace koeki::core

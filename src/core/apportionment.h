@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace koeki::core {
@@ -39,5 +40,14 @@ struct LineAmounts {
 };
 std::optional<LineAmounts> apportionLine(const RatioTable& table, int unit, const std::string& debitCode,
                                          const std::string& creditCode, const LineAmounts& amounts);
+
+// The same in two steps, for callers that divide many lines on the same two accounts: which ratios
+// decide (nullptr when neither account is apportioned) and whether they are the debit account's.
+struct DecidingSide {
+    const Ratios* ratios = nullptr;
+    bool debit = false;
+};
+DecidingSide decidingSide(const RatioTable& table, std::string_view debitCode, std::string_view creditCode);
+std::optional<LineAmounts> apportionLine(const DecidingSide& side, int unit, const LineAmounts& amounts);
 
 } // namespace koeki::core

@@ -24,29 +24,53 @@ std::optional<Money> negated(const std::optional<Money>& m) {
 
 } // namespace
 
-void forEachTotalLine(Store& store, bool eliminateMarked, const std::function<bool(const TotalLine&)>& visit,
-                      bool inOrder) {
+TotalSetup loadTotalSetup(Store& store) {
+    TotalSetup setup;
     // Column n of every listed unit; the elimination column after them.
-    std::vector<int> units;
-    std::unordered_map<int, int> columnOf;
     for (const auto& r : store.query("SELECT code FROM " + Store::qualified(Db::AAA, "BUMON") +
                                      " WHERE code BETWEEN 1 AND 19 AND F1>0 ORDER BY code")) {
-        units.push_back(static_cast<int>(store::asInt(r.at(0))));
-        columnOf[units.back()] = static_cast<int>(units.size());
+        setup.units.push_back(static_cast<int>(store::asInt(r.at(0))));
+        setup.columnOf[setup.units.back()] = static_cast<int>(setup.units.size());
     }
-    if (units.empty())
-        return;
-    const int elimination = static_cast<int>(units.size()) + 1;
-    RatioTable ratios = loadRatioTable(store);
+    if (setup.units.empty())
+        return setup;
+    setup.elimination = static_cast<int>(setup.units.size()) + 1;
+    setup.ratios = loadRatioTable(store);
     // Internal-transaction accounts in code order (a later one decides the side), and the offset account.
-    std::unordered_map<std::string, int> internal;
     for (const auto& r : store.query("SELECT code FROM " + Store::qualified(Db::AAA, "kamoku") +
                                      " WHERE FlgG=30 ORDER BY code"))
-        internal[store::asText(r.at(0))] = static_cast<int>(internal.size()) + 1;
-    std::string offset;
+        setup.internal[store::asText(r.at(0))] = static_cast<int>(setup.internal.size()) + 1;
     if (auto r = store.queryOne("SELECT code FROM " + Store::qualified(Db::AAA, "kamoku") +
                                 " WHERE FlgH=130 ORDER BY code DESC LIMIT 1"))
-        offset = store::asText(r->at(0));
+        setup.offset = store::asText(r->at(0));
+    return setup;
+}
+
+std::optional<std::pair<std::string, std::string>> reversalCodes(const TotalSetup& setup, const std::string& debitCode,
+                                                                  const std::string& creditCode) {
+    auto l = setup.internal.find(debitCode), r = setup.internal.find(creditCode);
+    int lo = l == setup.internal.end() ? 0 : l->second, ro = r == setup.internal.end() ? 0 : r->second;
+    if (!lo && !ro)
+        return std::nullopt;
+    std::pair<std::string, std::string> codes{debitCode, creditCode};
+    if (!setup.offset.empty()) {
+        if (ro >= lo)
+            codes.first = setup.offset;
+        else
+            codes.second = setup.offset;
+    }
+    return codes;
+}
+
+void forEachTotalLine(Store& store, bool eliminateMarked, const std::function<bool(const TotalLine&)>& visit,
+                      bool inOrder) {
+    const TotalSetup setup = loadTotalSetup(store);
+    if (setup.units.empty())
+        return;
+    const std::vector<int>& units = setup.units;
+    const auto& columnOf = setup.columnOf;
+    const int elimination = setup.elimination;
+    const RatioTable& ratios = setup.ratios;
 
     std::string sql = "SELECT SNo, Sub_No, hizuke, Lcode, Rcode, LHcode, RHcode, Lkingaku, Rkingaku, tekiyou1, "
                       "tekiyou2, LflgS, RflgS, FlgT, FlgU, FlgV, FlgW FROM " +
@@ -122,7 +146,7 @@ void forEachTotalLine(Store& store, bool eliminateMarked, const std::function<bo
                 TotalLine s = t;
                 s.kind = TotalLine::Common;
                 s.sno = nextCommonNumber();
-                s.column = columnOf[u];
+                s.column = columnOf.at(u);
                 s.line.debit = share->debit;
                 s.line.credit = share->credit;
                 if (!visit(s))
@@ -138,17 +162,10 @@ void forEachTotalLine(Store& store, bool eliminateMarked, const std::function<bo
         t.kind = TotalLine::Unit;
         if (!visit(t))
             return;
-        // The side of an internal transaction: the last internal account the line names, credit first.
-        auto l = internal.find(t.line.debitCode), r = internal.find(t.line.creditCode);
-        int lo = l == internal.end() ? 0 : l->second, ro = r == internal.end() ? 0 : r->second;
-        if (lo || ro) {
+        if (auto codes = reversalCodes(setup, t.line.debitCode, t.line.creditCode)) {
             TotalLine e = reversal(t, kTotalReversalBand);
-            if (!offset.empty()) {
-                if (ro >= lo)
-                    e.line.debitCode = offset;
-                else
-                    e.line.creditCode = offset;
-            }
+            e.line.debitCode = codes->first;
+            e.line.creditCode = codes->second;
             if (!visit(e))
                 return;
         } else if (marked && !visit(reversal(t, kTotalMarkedBand))) {

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
+#include <utility>
 
 namespace koeki::core {
 
@@ -32,6 +34,25 @@ struct TotalLine {
     std::string description2;
     store::Value lflgS, rflgS, flgU, flgV, flgW;
 };
+
+// What the merge needs besides the lines: the listed units with their column numbers, the ratios of
+// the apportioned accounts, the internal-transaction accounts (with their order in code order) and
+// the offset account.
+struct TotalSetup {
+    std::vector<int> units;             // listed units in code order; unit units[i] is column i + 1
+    std::unordered_map<int, int> columnOf;
+    int elimination = 0;                // the column of the reversals
+    RatioTable ratios;
+    std::unordered_map<std::string, int> internal;
+    std::string offset;
+};
+TotalSetup loadTotalSetup(store::Store& store);
+
+// The reversal of a unit's line on an internal-transaction account decides the offset account's side:
+// the last internal account the line names, credit first. Returns the codes the reversal carries, or
+// nullopt when the line names no internal-transaction account.
+std::optional<std::pair<std::string, std::string>> reversalCodes(const TotalSetup& setup, const std::string& debitCode,
+                                                                  const std::string& creditCode);
 
 // Visits the merged lines; stops when visit returns false. With inOrder the data path is read in
 // (SNo, Sub_No) order (the numbering of common shares follows it).

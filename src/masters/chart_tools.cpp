@@ -1,5 +1,7 @@
 #include "masters/chart_tools.h"
 
+#include "masters/cash_flow_classes.h"
+
 #include "masters/chart.h"
 #include "store/schema.h"
 #include "store/table_csv.h"
@@ -287,6 +289,7 @@ void exportChartCsv(Store& store, const std::string& folder) {
                          " WHERE FlgA=0 AND (FlgB=2 OR (FlgB=1 AND NOT (FlgC=1 AND coalesce(FlgG, 0) >= 100)))"
                          " ORDER BY code",
                      {}, dir + kChartFlagsFile);
+    exportCashFlowClasses(store, dir);
 }
 
 namespace {
@@ -497,6 +500,7 @@ ChartImport importChartCsv(Store& store, const std::string& folder) {
         result.flagsFile = true;
         result.flagLines = applyFlagsFile(store, flagsFile);
     }
+    result.cashFlowLines = importCashFlowClasses(store, dir);
     tx.commit();
     return result;
 }

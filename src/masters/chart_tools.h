@@ -32,6 +32,7 @@ struct ChartImport {
     int accounts = 0, fundLines = 0;
     bool flagsFile = false; // kamoku-r6.CSV was read
     int flagLines = 0;      // its accounts
+    int cashFlowLines = -1; // the accounts of kamoku-cf.CSV (masters/cash_flow_classes.h); -1: no such file
 };
 void exportChartCsv(store::Store& store, const std::string& folder);
 ChartImport importChartCsv(store::Store& store, const std::string& folder);

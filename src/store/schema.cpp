@@ -176,14 +176,21 @@ TableDef mhojokamoku() {
 }
 
 TableDef denpyou1() {
-    // The cash book and its balances read one account's lines of one unit over a period: these two
-    // indexes hold everything the balances add up, so they are answered from the index alone.
+    // The cash book and its balances read one account's lines of one unit over a period: the Lcode
+    // and Rcode indexes hold everything the balances add up, so they are answered from the index alone.
     return {"denpyou1",
             voucherLine(),
             {"SNo", "Sub_No"},
             {{"hizuke", {"hizuke", "SNo", "Sub_No"}},
              {"Lcode", {"Lcode", "FlgT", "hizuke", "LHcode", "Lkingaku"}},
-             {"Rcode", {"Rcode", "FlgT", "hizuke", "RHcode", "Rkingaku"}}}};
+             {"Rcode", {"Rcode", "FlgT", "hizuke", "RHcode", "Rkingaku"}},
+             // The computation reads a unit's lines in this order from the index alone: lines that
+             // differ only in unit, date, marks and amounts come together and are added up as one.
+             // FlgT is not its first field, so lookups of a unit's lines in number order keep
+             // their plan (the primary key, no sort).
+             {"Keisan",
+              {"Lcode", "Rcode", "LHcode", "RHcode", "tekiyou1", "FlgT", "hizuke", "FlgU", "FlgV", "FlgW", "Lkingaku",
+               "Rkingaku", "SNo"}}}};
 }
 
 TableDef syohizei() {

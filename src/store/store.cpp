@@ -240,6 +240,17 @@ std::int64_t Statement::intAt(int i) const {
     return asInt(value(i));
 }
 
+std::string_view Statement::textViewAt(int i) const {
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    if (!p)
+        return {};
+    return {p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))};
+}
+
+bool Statement::nullAt(int i) const {
+    return sqlite3_column_type(stmt_, i) == SQLITE_NULL;
+}
+
 std::string Statement::textAt(int i) const {
     const int type = sqlite3_column_type(stmt_, i);
     if (type == SQLITE_TEXT || type == SQLITE_BLOB) {

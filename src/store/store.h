@@ -98,6 +98,9 @@ public:
     // As asInt(value(i)) and asText(value(i)), without building a Value (rows read by the thousand).
     std::int64_t intAt(int i) const;
     std::string textAt(int i) const;
+    // Without a copy: valid until the next step (rows read by the hundred thousand). NULL reads as "".
+    std::string_view textViewAt(int i) const;
+    bool nullAt(int i) const;
     Record record() const;
 
 private:

@@ -16,6 +16,11 @@ constexpr std::string_view kTriangle = "△";
 Money Money::mulDivTrunc(int64_t num, int64_t den) const {
     if (den == 0)
         throw std::domain_error("Money::mulDivTrunc: division by zero");
+    // Almost every product fits in 64 bits, whose division truncates toward zero as well; only the
+    // rest takes the slower 128-bit division.
+    int64_t product = 0;
+    if (!__builtin_mul_overflow(yen_, num, &product) && !(product == std::numeric_limits<int64_t>::min() && den == -1))
+        return Money(product / den);
     // __int128 holds any int64 product; its division truncates toward zero for either sign.
     const __int128 result = static_cast<__int128>(yen_) * num / den;
     if (result > std::numeric_limits<int64_t>::max() || result < std::numeric_limits<int64_t>::min())

@@ -548,6 +548,12 @@ void HistoryWriter::append(HistoryOperation op, const Voucher* before, const Vou
             if (cut_.empty())
                 cut_ = anchorMismatch(*anchor, lastId_, lastHash_);
         }
+        // The anchor follows every entry; its key (a path made canonical) is found once, not per
+        // entry: an import of a year writes hundreds of thousands of them.
+        if (store_.isAttached(Db::HM)) {
+            ensureAnchorTable(store_);
+            anchorKey_ = historyAnchorKey(store_);
+        }
         started_ = true;
     }
     const Voucher* shown = after ? after : before;
@@ -580,7 +586,16 @@ void HistoryWriter::append(HistoryOperation op, const Voucher* before, const Vou
     insert.rewind();
     ++lastId_;
     lastHash_ = std::move(hash);
-    writeAnchor(store_, lastId_, lastHash_, cut_);
+    if (!anchorKey_.empty()) {
+        static const std::string anchorSql = "INSERT INTO " + anchorTable() +
+                                             " (DataPath, Kensu, Hash, Ketsuraku) VALUES (?,?,?,?) ON CONFLICT(DataPath) "
+                                             "DO UPDATE SET Kensu=excluded.Kensu, Hash=excluded.Hash, "
+                                             "Ketsuraku=excluded.Ketsuraku";
+        Statement& anchor = store_.cached(anchorSql);
+        anchor.bindAll({anchorKey_, lastId_, lastHash_, cut_});
+        anchor.step();
+        anchor.rewind();
+    }
 }
 
 // --- Reading ---------------------------------------------------------------------------------------

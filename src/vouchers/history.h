@@ -63,6 +63,7 @@ private:
     bool started_ = false;
     std::int64_t lastId_ = 0;
     std::string lastHash_, time_, cut_;
+    std::string anchorKey_; // the data path's anchor row; empty without a program directory
     int today_ = 0, login_ = 0, unit_ = -1;
     util::Date fiscalStart_;
 };

@@ -173,6 +173,9 @@ Voucher withStoredLines(Store& store, const FileVoucher& fv, const Voucher& v, i
 
 } // namespace
 
+// No voucher line of a CSV file is shorter than this (its fields and commas alone).
+constexpr std::uintmax_t kShortestLineBytes = 40;
+
 ImportResult importVouchers(Store& store, const core::Session& session, const std::string& file, ImportMode mode,
                             int unit) {
     std::ifstream in(file, std::ios::binary);
@@ -188,6 +191,18 @@ ImportResult importVouchers(Store& store, const core::Session& session, const st
     Transaction tx(store);
     // One statement for every line; a sync import overwrites the line with the same numbers.
     const std::string insertSql = voucherInsertSql(sync);
+    // A file that brings at least as many lines as are stored fills the table faster without its
+    // secondary indexes, built again in one pass at the end (the lines are only looked up by
+    // number meanwhile). A small file into a large year keeps them: rebuilding would cost more.
+    const store::TableDef lineTable = store::schema::denpyou1();
+    std::error_code sizeError;
+    const auto fileSize = std::filesystem::file_size(file, sizeError);
+    const auto stored = store::asInt(store.queryOne("SELECT count(*) FROM " + Store::qualified(Db::AAA, "denpyou1"))->at(0));
+    const bool rebuildIndexes = !sizeError && static_cast<std::int64_t>(fileSize / kShortestLineBytes) >= stored;
+    if (rebuildIndexes)
+        for (const auto& ix : lineTable.indexes)
+            store.exec("DROP INDEX IF EXISTS " + Store::quoteIdent(store::dbName(Db::AAA)) + "." +
+                       Store::quoteIdent(lineTable.name + "_" + ix.name));
     AppendNumbers numbers(store, numbering);
     HistoryWriter history(tx, importSource(file));
     FileVoucher fv;
@@ -245,6 +260,8 @@ ImportResult importVouchers(Store& store, const core::Session& session, const st
         throw Refusal(result.skippedLines > 0
                           ? "ファイルにこの会計の伝票がありませんので、何も読み込みませんでした。"
                           : "ファイルに伝票の行がありませんので、何も読み込みませんでした。");
+    if (rebuildIndexes)
+        store.createMissingIndexes(Db::AAA, lineTable);
     tx.commit();
     return result;
 }

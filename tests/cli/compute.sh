@@ -14,6 +14,8 @@ sqlite3 "$home/2016/koeki.db" < "$here/fixtures/small_corp/opening.sql"
 iconv -f utf-8 -t cp932 "$here/fixtures/small_corp/vouchers.csv" > "$home/v.csv"
 "$cli" --home "$home" import-vouchers "$home/v.csv" --mode sync >/dev/null
 "$cli" --home "$home" compute --unit 1 >/dev/null
+# The voucher working copy is written only when asked for.
+"$cli" --home "$home" dump denpyou1 | grep -q '"賞与（振込分）"' && fail "voucher working copy written without --copy"
 
 val() { "$cli" --home "$home" dump kamoku | awk -F, -v c="\"$1\"" '$1==c {print $'"$2"'}'; }
 # Column 30 is 残高合計 in the work kamoku.
@@ -22,6 +24,7 @@ val() { "$cli" --home "$home" dump kamoku | awk -F, -v c="\"$1\"" '$1==c {print 
 [ "$(val 30200 30)" = 3304302 ] || fail "net assets"
 [ "$(val 19000 30)" = 3313102 ] || fail "total assets"
 [ "$(val 30990 30)" = 3313102 ] || fail "liabilities and net assets"
+"$cli" --home "$home" compute --unit 1 --copy >/dev/null
 "$cli" --home "$home" dump denpyou1 | grep -q '"賞与（振込分）"' || fail "voucher working copy"
 
 # Without the adjusting vouchers the year's depreciation and accrual are left out.
