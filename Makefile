@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test package clean
 
 all: build
 
@@ -30,6 +30,11 @@ run: deps configure
 test: build
 	mkdir -p $(BUILD)/xdg && chmod 700 $(BUILD)/xdg
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The Debian package of the two programs (build/koeki_*.deb): `apt install ./build/koeki_*.deb`.
+package: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target koeki koeki-cli koeki-cli-manpage
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

@@ -42,10 +42,6 @@ std::unique_ptr<QGuiApplication> guiApplication() {
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-std::string usageOf(const ReportCommand& c) {
-    return "koeki-cli report " + c.name + (c.options.empty() ? "" : " " + c.options) + " " + kCommonReportOptions;
-}
-
 } // namespace
 
 ReportRegistrar::ReportRegistrar(ReportCommand command) {
@@ -72,6 +68,14 @@ void writeReportOutput(Context& ctx, const reports::Report& report) {
     auto out = ctx.args.option("-o");
     if (!out)
         out = ctx.args.option("--output");
+    if (!out && format != "csv") {
+        // Without -o a PDF or workbook lands in the current folder, named after the report and unit.
+        std::string name = ctx.args.positional.empty() ? "report" : ctx.args.positional.front();
+        if (auto unit = ctx.args.option("--unit"))
+            name += "-" + *unit;
+        out = name + "." + format;
+    }
+    const bool named = !ctx.args.option("-o") && !ctx.args.option("--output");
     if (format == "csv") {
         std::string text = render::reportCsv(report);
         if (out)
@@ -82,6 +86,8 @@ void writeReportOutput(Context& ctx, const reports::Report& report) {
     }
     if (format == "xlsx") {
         store::writeOutputFile(*out, [&](const std::string& temp) { render::writeReportXlsx(report, temp); });
+        if (named)
+            std::cout << "出力しました: " << *out << "\n";
         return;
     }
     // Refused before Qt starts, so a refusal costs nothing.
@@ -90,6 +96,8 @@ void writeReportOutput(Context& ctx, const reports::Report& report) {
     auto app = guiApplication();
     store::writeOutputFile(*out,
                            [&](const std::string& temp) { render::writePdf(report, QString::fromStdString(temp)); });
+    if (named)
+        std::cout << "出力しました: " << *out << "\n";
 }
 
 void writeDocumentOutput(Context& ctx, const reports::Document& document) {
@@ -97,6 +105,13 @@ void writeDocumentOutput(Context& ctx, const reports::Document& document) {
     auto out = ctx.args.option("-o");
     if (!out)
         out = ctx.args.option("--output");
+    if (!out && format != "csv") {
+        std::string name = ctx.args.positional.empty() ? "report" : ctx.args.positional.front();
+        if (auto unit = ctx.args.option("--unit"))
+            name += "-" + *unit;
+        out = name + "." + format;
+        std::cout << "出力ファイル: " << *out << "\n";
+    }
     if (format == "csv") {
         std::string text = render::documentCsv(document);
         if (out)
@@ -124,13 +139,8 @@ int cmdReport(Context& ctx) {
     }
     const ReportCommand* command =
         ctx.args.positional.size() == 1 ? findReportCommand(ctx.args.positional[0]) : nullptr;
-    if (!command) {
-        std::string usage = "使い方:";
-        for (const auto& c : reportCommands())
-            usage += "\n  " + usageOf(c);
-        usage += "\n  koeki-cli report --list";
-        throw Refusal(usage);
-    }
+    if (!command)
+        throw Refusal("帳票の名前を指定してください（koeki-cli report --list で一覧を表示します）。");
     if (command->buildDocument && ctx.args.flag("--check")) {
         // Only the check before printing: nothing is written.
         command->buildDocument(ctx);
@@ -139,8 +149,6 @@ int cmdReport(Context& ctx) {
     auto format = ctx.args.option("--format").value_or("");
     if (format != "pdf" && format != "xlsx" && format != "csv")
         throw Refusal("--format には pdf、xlsx、csv のいずれかを指定してください。");
-    if (!ctx.args.option("-o") && !ctx.args.option("--output") && format != "csv")
-        throw Refusal("-o で出力ファイルを指定してください。");
 
     if (command->buildDocument)
         writeDocumentOutput(ctx, command->buildDocument(ctx));

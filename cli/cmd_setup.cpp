@@ -30,6 +30,10 @@ int cmdInstall(Context& ctx) {
 
 namespace {
 
+constexpr const char* kMsgNeedsTemplate =
+    "新しいデータパスには --template で雛型の勘定科目を指定してください: 1 公益法人（平成20年基準）、"
+    "2 一般法人、3 令和6年基準。";
+
 // --numbering, --unit CODE:NAME[:F1[:ACTIVITY]] and --template: the unit registration, followed by closing the
 // chart window so every named unit gets its rows.
 void registerUnits(Context& ctx) {
@@ -103,6 +107,11 @@ int cmdInit(Context& ctx) {
     // An existing empty folder is taken as new; anything else must already be a data path.
     std::string dir = core::absoluteDataPath(ctx.session.programDirectory, core::normaliseDataPath(*path));
     std::error_code ec;
+    const bool fresh = !fs::exists(dir, ec) || (fs::is_directory(dir, ec) && fs::is_empty(dir, ec));
+    // Without a template a new data path has no chart: every voucher would be refused and every
+    // statement printed empty.
+    if (fresh && !ctx.args.option("--template"))
+        throw Refusal(kMsgNeedsTemplate);
     if (fs::is_directory(dir, ec) && fs::is_empty(dir, ec))
         fs::remove(dir, ec);
 
@@ -114,6 +123,9 @@ int cmdInit(Context& ctx) {
     // Stamp the edition tag now, so a second init finds the folder exactly as the first left it.
     if (auto msg = core::editionTagCheck(ctx.session.dataPathDirectory(), core::TagCheckVariant::DataPathDialog))
         throw Refusal(*msg);
+    // A data path an earlier init left without a chart gets one now, or is refused as a new one.
+    if (!ctx.args.option("--template") && masters::templateChoiceEnabled(ctx.store))
+        throw Refusal(kMsgNeedsTemplate);
 
     if (fiscalStart)
         masters::setFiscalStart(ctx.store, *fiscalStart);

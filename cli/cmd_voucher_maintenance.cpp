@@ -8,7 +8,9 @@
 #include "vouchers/maintenance.h"
 #include "vouchers/unit_data.h"
 #include "vouchers/voucher_load.h"
+#include "vouchers/voucher_numbers.h"
 
+#include <filesystem>
 #include <iostream>
 
 namespace koeki::cli {
@@ -36,14 +38,16 @@ int required(const Context& ctx, const std::string& name, int max = 999999) {
     return number(name, *v, max);
 }
 
-std::pair<int, int> voucherRange(const Context& ctx) {
+std::pair<int, int> voucherRange(Context& ctx) {
     auto v = ctx.args.option("--vouchers");
     if (!v)
         throw Refusal(std::string("--vouchers N-M を指定してください。\n") + kMaintenanceUsage);
     auto dash = v->find('-');
-    if (dash == std::string::npos)
-        return {number("--vouchers", *v), number("--vouchers", *v)};
-    return {number("--vouchers", v->substr(0, dash)), number("--vouchers", v->substr(dash + 1))};
+    std::pair<int, int> range{number("--vouchers", v->substr(0, dash)),
+                              number("--vouchers", dash == std::string::npos ? *v : v->substr(dash + 1))};
+    if (vouchers::vouchersInRange(ctx.store, range.first, range.second) == 0)
+        throw Refusal("伝票番号 " + *v + " の伝票はありません。" + vouchers::storedNumbersText(ctx.store));
+    return range;
 }
 
 std::pair<std::string, std::string> codeAndSub(const std::string& name, const std::string& text) {
@@ -166,6 +170,11 @@ int cmdUnitData(Context& ctx) {
     for (const auto& t : unitTexts) {
         units.push_back(number("--unit", t, core::kHighestUnit));
         checkUnit(ctx, units.back());
+    }
+    // Like the chart export and the backup, the export makes its folder when there is none.
+    if (op == "export" && ctx.session.numberingMode == 1 && !dir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
     }
     auto r = op == "export" ? vouchers::exportUnitData(ctx.store, ctx.session, dir, units)
                             : vouchers::importUnitData(ctx.store, ctx.session, dir, units.front());

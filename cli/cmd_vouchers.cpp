@@ -4,6 +4,7 @@
 #include "core/unit_choice.h"
 #include "util/errors.h"
 #include "vouchers/voucher_csv.h"
+#include "vouchers/voucher_numbers.h"
 
 #include <iostream>
 
@@ -43,8 +44,11 @@ int cmdExportVouchers(Context& ctx) {
         throw Refusal("使い方: koeki-cli export-vouchers FILE [--from N --to N]");
     openAndLogin(ctx, /*writes=*/false);
     openDataPath(ctx);
-    vouchers::exportVouchers(ctx.store, ctx.args.positional[0], intOption(ctx, "--from", 1),
-                             intOption(ctx, "--to", 999999));
+    const int first = intOption(ctx, "--from", 1), last = intOption(ctx, "--to", 999999);
+    if (vouchers::vouchersInRange(ctx.store, first, last) == 0)
+        throw Refusal("伝票番号 " + std::to_string(first) + "～" + std::to_string(last) + " の伝票はありません。" +
+                      vouchers::storedNumbersText(ctx.store));
+    vouchers::exportVouchers(ctx.store, ctx.args.positional[0], first, last);
     std::cout << vouchers::kMsgExportDone << "\n";
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "util/errors.h"
 #include "vouchers/history.h"
 #include "vouchers/history_report.h"
+#include "vouchers/voucher_numbers.h"
 
 #include <iostream>
 
@@ -49,7 +50,11 @@ reports::Report history(Context& ctx) {
     q.amountMax = amountOption(ctx, "--amount-max");
     q.account = ctx.args.option("--account").value_or("");
     q.text = ctx.args.option("--text").value_or("");
-    return vouchers::historyReport(ctx.store, ctx.session, q, vouchers::searchHistory(ctx.store, q));
+    auto found = vouchers::searchHistory(ctx.store, q);
+    if (found.empty() && q.voucher && vouchers::vouchersInRange(ctx.store, *q.voucher, *q.voucher) == 0)
+        throw Refusal("伝票番号 " + std::to_string(*q.voucher) + " の履歴はありません。" +
+                      vouchers::storedNumbersText(ctx.store));
+    return vouchers::historyReport(ctx.store, ctx.session, q, found);
 }
 
 const ReportRegistrar registrar({"history",

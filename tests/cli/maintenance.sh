@@ -7,7 +7,7 @@ trap 'rm -rf "$home"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$cli" --home "$home" install >/dev/null
-"$cli" --home "$home" init --data-path 2016/ --fiscal-start 2016-04-01 >/dev/null
+"$cli" --home "$home" init --data-path 2016/ --fiscal-start 2016-04-01 --template 1 >/dev/null
 sqlite3 "$home/2016/koeki.db" "insert into denpyou1 (SNo, Sub_No, hizuke, Lkingaku) values (1, 1, 20160401, 500)"
 
 "$cli" --home "$home" backup --to "$home/bk" --mode 1 | grep -q "データのバックアップは終わりました" || fail "backup"

@@ -8,7 +8,7 @@ trap 'rm -rf "$home"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$cli" --home "$home" install >/dev/null
-"$cli" --home "$home" init --data-path 2016/ --fiscal-start 2016-04-01 >/dev/null
+"$cli" --home "$home" init --data-path 2016/ --fiscal-start 2016-04-01 --template 1 >/dev/null
 for db in koeki.db 2016/koeki.db WKData/koeki.db; do [ -f "$home/$db" ] || fail "missing $db"; done
 
 q() { sqlite3 "$home/$1" "$2"; }
@@ -24,7 +24,7 @@ done
 
 dump() { for db in koeki.db 2016/koeki.db WKData/koeki.db; do sqlite3 "$home/$db" .dump; done; }
 before=$(dump)
-"$cli" --home "$home" init --data-path 2016/ --fiscal-start 2016-04-01 >/dev/null
+"$cli" --home "$home" init --data-path 2016/ --fiscal-start 2016-04-01 --template 1 >/dev/null
 [ "$before" = "$(dump)" ] || fail "second init changed something"
 
 "$cli" --home "$home" status | grep -q "会計年度: 2016-04-01 - 2017-03-31" || fail "status"

@@ -38,9 +38,9 @@ if "$cli" --home "$home" maintenance move-unit --vouchers 10002-10002 --to-unit 
 "$cli" --home "$home" maintenance renumber --numbering 1 >/dev/null || fail "renumber"
 
 # One unit passed to the other installation.
-"$cli" --home "$home" unit export "$home/exchange" --unit 2 2>/dev/null && fail "missing folder accepted"
-mkdir "$home/exchange"
+# The export makes its folder when there is none, as the chart export and the backup do.
 "$cli" --home "$home" unit export "$home/exchange" --unit 2 | grep -q "仕訳 2 行" || fail "unit export"
+[ -d "$home/exchange" ] || fail "unit export folder"
 q2 "$(line 20001 1 50150 10110 9 2) $(line 10001 1 50150 10110 5 1)"
 "$cli" --home "$other" unit import "$home/exchange" --unit 2 >/dev/null || fail "unit import"
 [ "$(q "select * from denpyou1 where FlgT=2 order by SNo")" = "$(q2 "select * from denpyou1 where FlgT=2 order by SNo")" ] ||
