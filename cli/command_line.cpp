@@ -251,22 +251,22 @@ std::string usageLine(const std::string& path, const std::string& positionals, c
     return line;
 }
 
-std::string commandHelp(const CommandSpec& spec) {
-    if (spec.path == "history") {
+std::string commandHelp(const CommandSpec& entry) {
+    if (entry.path == "history") {
         const ReportCommand* r = findReportCommand("history");
         std::string options = (r ? r->options + " " : "") + kCommonReportOptions;
         return "使い方: " + usageLine("history", "", options) + "\n        koeki-cli history verify\n\n" +
-               spec.description + "\n--from/--to は記録した日、条件はすべて満たすもの、--text は文字どおりに摘要を"
+               entry.description + "\n--from/--to は記録した日、条件はすべて満たすもの、--text は文字どおりに摘要を"
                                   "探します。\n\nオプション:\n" +
                optionsHelp("history", declaredOptions(options, r ? r->flags : std::vector<std::string>{})) + "\n" +
                kGlobalHelp;
     }
-    std::string out = "使い方: " + usageLine(spec.path, spec.positionals, spec.options) + "\n\n" + spec.description +
+    std::string out = "使い方: " + usageLine(entry.path, entry.positionals, entry.options) + "\n\n" + entry.description +
                       "\n";
-    auto options = declaredOptions(spec.options);
+    auto options = declaredOptions(entry.options);
     if (!options.empty())
-        out += "\nオプション:\n" + optionsHelp(spec.path, options);
-    if (spec.path == "report") {
+        out += "\nオプション:\n" + optionsHelp(entry.path, options);
+    if (entry.path == "report") {
         out += "\n帳票:\n";
         for (const auto& r : reportCommands())
             out += "  " + r.name + std::string(r.name.size() < 30 ? 30 - r.name.size() : 1, ' ') + r.description +
@@ -300,7 +300,7 @@ std::string commandList() {
 
 // Which table entry a parsed (sub)command stands for.
 struct Node {
-    const CommandSpec* spec = nullptr;
+    const CommandSpec* entry = nullptr;
     const ReportCommand* report = nullptr;
     std::vector<CLI::Option*> rest; // its words that are not options
     std::vector<CLI::Option*> options;
@@ -328,26 +328,26 @@ struct Parser {
         manual = app.add_flag("--manual-page");
 
         std::map<std::string, CLI::App*> made;
-        for (const auto& spec : commandSpecs()) {
-            auto space = spec.path.find(' ');
+        for (const auto& entry : commandSpecs()) {
+            auto space = entry.path.find(' ');
             CLI::App* parent = &app;
             if (space != std::string::npos) {
-                const std::string top = spec.path.substr(0, space);
+                const std::string top = entry.path.substr(0, space);
                 parent = made.count(top) ? made[top] : made[top] = subcommand(app, top);
             }
-            const std::string name = space == std::string::npos ? spec.path : spec.path.substr(space + 1);
-            CLI::App* sub = made.count(spec.path) ? made[spec.path] : made[spec.path] = subcommand(*parent, name);
-            declare(sub, spec.options, {}, spec.positionals);
-            nodes[sub].spec = &spec;
-            if (spec.path == "history")
+            const std::string name = space == std::string::npos ? entry.path : entry.path.substr(space + 1);
+            CLI::App* sub = made.count(entry.path) ? made[entry.path] : made[entry.path] = subcommand(*parent, name);
+            declare(sub, entry.options, {}, entry.positionals);
+            nodes[sub].entry = &entry;
+            if (entry.path == "history")
                 if (const ReportCommand* r = findReportCommand("history"))
                     declare(sub, r->options + " " + kCommonReportOptions, r->flags, "");
-            if (spec.path == "password")
+            if (entry.path == "password")
                 nodes[sub].options.push_back(sub->add_option("--new")->group(""));
         }
         // A top-level command made only as the parent of its actions (maintenance, unit, budget).
         for (const auto& [path, sub] : made)
-            if (!nodes.count(sub) || !nodes[sub].spec)
+            if (!nodes.count(sub) || !nodes[sub].entry)
                 sub->require_subcommand(1);
         CLI::App* report = made["report"];
         nodes[report].rest = {report->add_option("NAME")};
@@ -429,14 +429,14 @@ struct Parser {
         auto it = nodes.find(chosen.back());
         if (it != nodes.end() && it->second.report)
             return reportHelp(*it->second.report);
-        if (it != nodes.end() && it->second.spec)
-            return it->second.spec->path == "help" ? generalHelp() : commandHelp(*it->second.spec);
+        if (it != nodes.end() && it->second.entry)
+            return it->second.entry->path == "help" ? generalHelp() : commandHelp(*it->second.entry);
         // The parent of actions: each action's help in turn.
         std::string out;
-        for (const auto& spec : commandSpecs())
-            if (spec.path.rfind(chosen.back()->get_name() + " ", 0) == 0)
-                out += "使い方: " + usageLine(spec.path, spec.positionals, spec.options) + "\n        " +
-                       spec.description + "\n";
+        for (const auto& entry : commandSpecs())
+            if (entry.path.rfind(chosen.back()->get_name() + " ", 0) == 0)
+                out += "使い方: " + usageLine(entry.path, entry.positionals, entry.options) + "\n        " +
+                       entry.description + "\n";
         return out + "\n各操作のオプションは koeki-cli " + chosen.back()->get_name() +
                " 操作 --help で表示します。\n\n" + kGlobalHelp;
     }
@@ -527,10 +527,10 @@ std::string manualPage() {
                       ".SH SYNOPSIS\n.B koeki-cli\n[\\-\\-home DIR] [\\-\\-password\\-file FILE] COMMAND [OPTIONS]\n"
                       ".SH DESCRIPTION\n.nf\n" +
                       roffText(generalHelp()) + ".fi\n.SH COMMANDS\n";
-    for (const auto& spec : commandSpecs()) {
-        if (spec.path == "help")
+    for (const auto& entry : commandSpecs()) {
+        if (entry.path == "help")
             continue;
-        out += ".SS " + roffText(spec.path) + "\n.nf\n" + roffText(commandHelp(spec)) + ".fi\n";
+        out += ".SS " + roffText(entry.path) + "\n.nf\n" + roffText(commandHelp(entry)) + ".fi\n";
     }
     out += ".SH REPORTS\n";
     for (const auto& r : reportCommands())
@@ -681,7 +681,7 @@ int runCommandLine(int argc, char** argv) {
         std::cerr << p.helpOf(chosen);
         return 2;
     }
-    int (*run)(Context&) = last && last->spec ? last->spec->run : last && last->report ? runReport : nullptr;
+    int (*run)(Context&) = last && last->entry ? last->entry->run : last && last->report ? runReport : nullptr;
     if (!run) {
         std::cerr << p.helpOf(chosen);
         return 2;
