@@ -81,15 +81,18 @@ ActivityWindow::ActivityWindow(AppContext& ctx, QWidget* parent) : QDialog(paren
     // The note on assets and liabilities takes its texts from the property inventory.
     inventory_ = makeButton(QStringLiteral("財産目録（場所・使用目的）"), QStringLiteral("propertyInventory"), this, 200, 30);
     inventory_->setEnabled(false);
-    top->addWidget(inventory_, 0, Qt::AlignTop);
     auto* notes = makeButton(QStringLiteral("注　　記"), QStringLiteral("notes"), this, 110, 30);
     auto* package = makeButton(QStringLiteral("決算書一式"), QStringLiteral("package"), this, 110, 30);
     auto* printButton = makeButton(QStringLiteral("印　　刷"), QStringLiteral("print"), this, 110, 30);
     auto* close = makeButton(QStringLiteral("閉じる"), QStringLiteral("close"), this, 110, 30);
-    top->addWidget(notes, 0, Qt::AlignTop);
-    top->addWidget(package, 0, Qt::AlignTop);
-    top->addWidget(printButton, 0, Qt::AlignTop);
-    top->addWidget(close, 0, Qt::AlignTop);
+    // Two rows, so the window keeps within 1366 pixels beside the discipline fields.
+    auto* buttons = new QGridLayout;
+    buttons->addWidget(inventory_, 0, 0, 1, 2);
+    buttons->addWidget(notes, 0, 2);
+    buttons->addWidget(package, 1, 0);
+    buttons->addWidget(printButton, 1, 1);
+    buttons->addWidget(close, 1, 2);
+    top->addLayout(buttons);
     layout->addLayout(top);
 
     tabs_ = new QTabWidget(this);
