@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,18 +64,24 @@ const ReportCommand* findReportCommand(const std::string& name) {
 }
 
 // Files go through the output-file guard: never onto a database, never half a file.
-void writeReportOutput(Context& ctx, const reports::Report& report) {
-    const auto format = ctx.args.option("--format").value_or("");
+// The file asked for with -o / --output; without one a PDF or workbook lands in the current folder,
+// named after the report and unit (CSV goes to standard output).
+static std::optional<std::string> outputPath(const Context& ctx, const std::string& format) {
     auto out = ctx.args.option("-o");
     if (!out)
         out = ctx.args.option("--output");
     if (!out && format != "csv") {
-        // Without -o a PDF or workbook lands in the current folder, named after the report and unit.
         std::string name = ctx.args.positional.empty() ? "report" : ctx.args.positional.front();
         if (auto unit = ctx.args.option("--unit"))
             name += "-" + *unit;
         out = name + "." + format;
     }
+    return out;
+}
+
+void writeReportOutput(Context& ctx, const reports::Report& report) {
+    const auto format = ctx.args.option("--format").value_or("");
+    const auto out = outputPath(ctx, format);
     const bool named = !ctx.args.option("-o") && !ctx.args.option("--output");
     if (format == "csv") {
         std::string text = render::reportCsv(report);
@@ -102,16 +109,9 @@ void writeReportOutput(Context& ctx, const reports::Report& report) {
 
 void writeDocumentOutput(Context& ctx, const reports::Document& document) {
     const auto format = ctx.args.option("--format").value_or("");
-    auto out = ctx.args.option("-o");
-    if (!out)
-        out = ctx.args.option("--output");
-    if (!out && format != "csv") {
-        std::string name = ctx.args.positional.empty() ? "report" : ctx.args.positional.front();
-        if (auto unit = ctx.args.option("--unit"))
-            name += "-" + *unit;
-        out = name + "." + format;
+    const auto out = outputPath(ctx, format);
+    if (out && !ctx.args.option("-o") && !ctx.args.option("--output"))
         std::cout << "出力ファイル: " << *out << "\n";
-    }
     if (format == "csv") {
         std::string text = render::documentCsv(document);
         if (out)
