@@ -2,6 +2,7 @@
 
 #include "masters/chart.h"
 #include "masters/chart_tools.h"
+#include "masters/deduction_kinds.h"
 #include "util/text.h"
 
 namespace koeki::masters {
@@ -55,6 +56,7 @@ Report accountListReport(Store& store, const core::Session& session, bool withAc
     if (withActivityFlags) {
         r.columns.push_back({"財源区分", 9, Align::Center, false});
         r.columns.push_back({"活動計算書区分", 30, Align::Left, false});
+        r.columns.push_back({"控除対象区分", 12, Align::Center, false});
     }
     const auto list = accounts(store);
     const auto defaults = activityDefaults(list);
@@ -72,6 +74,7 @@ Report accountListReport(Store& store, const core::Session& session, bool withAc
             }
             row.cells.push_back(text(source));
             row.cells.push_back(text(line));
+            row.cells.push_back(text(a.deduction ? deductionKindLabel(*a.deduction) : std::string()));
         }
         row.bold = a.flags.level() >= 2 && a.flags.level() <= 8;
         r.rows.push_back(std::move(row));
